@@ -1,0 +1,1 @@
+// Lets a module family exist before its first module lands.
