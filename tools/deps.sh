@@ -9,7 +9,7 @@ packages=(
     libx11-dev libxrandr-dev libxi-dev libxcursor-dev libxfixes-dev libxext-dev
     libpango1.0-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
-    hwdata xvfb xauth xdotool x11-utils x11-apps imagemagick openbox
+    tzdata hwdata xvfb xauth xdotool x11-utils x11-apps imagemagick openbox
 )
 missing=()
 for p in "${packages[@]}"; do
