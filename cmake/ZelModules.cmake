@@ -50,3 +50,18 @@ function(zel_add_test name)
     endif()
     set_tests_properties(${name} PROPERTIES ${props})
 endfunction()
+
+# A node set folder (node/<set>): every <class>.cc of the folder becomes one static library, ZelNode_<set> with
+# the dots of the set's name written as underscores, linked with `libraries`. The program links every node set whole.
+function(zel_add_node_set)
+    get_filename_component(set "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    string(REPLACE "." "_" target "ZelNode_${set}")
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cc")
+    # Value types that live beside their node set belong to the types family.
+    list(FILTER sources EXCLUDE REGEX "/Zel[A-Z][A-Za-z0-9]*\\.cc$")
+    if(NOT sources)
+        return()
+    endif()
+    zel_add_module_library(${target} ${sources})
+    target_link_libraries(${target} PUBLIC ZelTypes ZelHeap ${ARGN})
+endfunction()
