@@ -51,6 +51,7 @@ const char *ZelDispatchQueue_getLabel(ZelDispatchQueue queue);
 void ZelDispatch_async_f(ZelDispatchQueue queue, void *context, ZelDispatchFunction fn);
 /// Runs fn(context) on the queue and returns after it has run. Called from work already running on that same
 /// serial queue (or on the main thread for the main queue), it runs fn at once, inline, instead of deadlocking.
+/// On the global queue fn runs on the calling thread (nothing orders it behind other work there).
 void ZelDispatch_sync_f(ZelDispatchQueue queue, void *context, ZelDispatchFunction fn);
 /// Runs fn(context) on the queue after `seconds` (<= 0: as soon as possible).
 void ZelDispatch_after_f(double seconds, ZelDispatchQueue queue, void *context, ZelDispatchFunction fn);
@@ -69,6 +70,7 @@ int ZelDispatch_getMainQueueFd(void);
 
 // --- Semaphores ---------------------------------------------------------------------------------------------------
 
+/// A value below zero is logged and gives NULL.
 ZelDispatchSemaphore ZelDispatchSemaphore_create(long value);
 void ZelDispatchSemaphore_retain(ZelDispatchSemaphore semaphore);
 void ZelDispatchSemaphore_release(ZelDispatchSemaphore semaphore);
@@ -94,12 +96,15 @@ void ZelDispatchGroup_async_f(ZelDispatchGroup group, ZelDispatchQueue queue, vo
 
 // --- Timers -------------------------------------------------------------------------------------------------------
 
-/// A timer whose handler runs on `queue`. It starts suspended and unscheduled.
+/// A timer whose handler runs on `queue`, never two runs at once (fires that come while it runs merge into one more
+/// run). It starts suspended and unscheduled. NULL queue or handler: logged, NULL.
 ZelDispatchTimer ZelDispatchTimer_create(ZelDispatchQueue queue, void *context, ZelDispatchFunction handler);
 void ZelDispatchTimer_retain(ZelDispatchTimer timer);
+/// The last release cancels the timer (without a cancel handler) if it wasn't cancelled yet.
 void ZelDispatchTimer_release(ZelDispatchTimer timer);
 /// First fire after `startSeconds`, then every `intervalSeconds` (<= 0: once). Re-arming replaces the schedule.
 void ZelDispatchTimer_setTimer(ZelDispatchTimer timer, double startSeconds, double intervalSeconds);
+/// Suspends and resumes count: each suspend needs one resume. A fire while suspended runs the handler on resume.
 void ZelDispatchTimer_resume(ZelDispatchTimer timer);
 void ZelDispatchTimer_suspend(ZelDispatchTimer timer);
 /// Stops the timer for good; the handler never starts again. When `cancelHandler` is not NULL it runs on the
