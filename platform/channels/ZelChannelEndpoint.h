@@ -1,0 +1,21 @@
+// Binding a ZeroMQ socket at an address given by the runner.
+//
+// An `ipc://` address names a socket file; the file is made readable and writable by its owner only before anyone
+// can reach it: the socket is bound inside a fresh directory that only the owner may enter, given mode 0600 there,
+// and then moved to the address's path. An abstract (`ipc://@...`) or wildcard (`ipc://*`) address can't be made
+// private, or found by the runner, and is refused. Every other address (`tcp://` ...) is bound exactly as given.
+#pragma once
+
+#include <string>
+
+struct ZelChannelEndpoint {
+    std::string address;
+    std::string socketPath;                   ///< the ipc socket file, or empty
+    unsigned long long device = 0, inode = 0; ///< of the socket file, so that only our own file is removed
+};
+
+/// Binds `socket` at `address`. On failure returns false and says why in `error` (the socket stays unbound).
+bool ZelChannelEndpoint_bind(void *socket, const std::string &address, ZelChannelEndpoint &endpoint,
+                             std::string &error);
+/// Removes the socket file of an ipc endpoint if it is still the one bound there. Call after the socket is closed.
+void ZelChannelEndpoint_removeSocketFile(const ZelChannelEndpoint &endpoint);
