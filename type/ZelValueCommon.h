@@ -1,0 +1,124 @@
+// Helpers shared by the value type modules: the malloc'd summary formatter, the JSON-text round trip that every
+// type's makeFromString/getString is built on, saturating float-to-integer conversions, and the table that the
+// enumeration modules are written as.
+//
+// Threads: every helper is pure and may run on any thread.
+// Ownership: texts returned are allocated with malloc and freed by the caller with free; they are not registered
+// with the heap.
+#pragma once
+
+#include <json-c/json.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+/// printf-style formatting into a new malloc'd text: one pass to measure, one to fill. Never NULL on success;
+/// NULL only when memory is exhausted or the format is unusable.
+__attribute__((format(printf, 1, 2))) inline char *ZelValue_format(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list measureArgs;
+    va_copy(measureArgs, args);
+    int length = vsnprintf(nullptr, 0, format, measureArgs);
+    va_end(measureArgs);
+    if (length < 0) {
+        va_end(args);
+        return nullptr;
+    }
+    char *text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
+    if (text)
+        vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
+    va_end(args);
+    return text;
+}
+
+/// A malloc'd copy of `text` (NULL gives NULL).
+inline char *ZelValue_copy(const char *text) { return text ? strdup(text) : nullptr; }
+
+/// The plain (flags 0) JSON text of `json`, malloc'd; `json` is released. NULL JSON gives "null".
+inline char *ZelValue_takeJsonString(json_object *json) {
+    char *text = strdup(json_object_to_json_string_ext(json, JSON_C_TO_STRING_PLAIN));
+    json_object_put(json);
+    return text;
+}
+
+/// Parses `text` as JSON, reads it with `makeFromJson`, releases the parse. Unparsable or NULL text reads as NULL
+/// JSON, hence the type's default.
+template <typename MakeFromJson> inline auto ZelValue_makeFromJsonText(const char *text, MakeFromJson makeFromJson) {
+    json_object *json = text ? json_tokener_parse(text) : nullptr;
+    auto value = makeFromJson(json);
+    json_object_put(json);
+    return value;
+}
+
+/// Truncation toward zero into a signed 64-bit integer, defined for every input: NaN and values outside the
+/// integer's range (including both infinities) give the smallest value, as the integer type documents.
+inline int64_t ZelValue_truncateToInt64(long double x) {
+    // 2^63 is exactly representable; every double/long double strictly inside (-2^63 - 1, 2^63) truncates safely.
+    const long double limit = 9223372036854775808.0L;
+    if (!(x > -limit - 1.0L && x < limit))
+        return INT64_MIN;
+    return static_cast<int64_t>(x);
+}
+
+/// Rounding result into a signed 32-bit integer, saturating at the range's ends; NaN gives 0.
+inline int32_t ZelValue_saturateToInt32(double x) {
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483647.0)
+        return INT32_MAX;
+    if (x <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+
+/// One value of an enumeration: its integer, its JSON text and its summary. Rows with a NULL summary are aliases:
+/// read, never written.
+struct ZelEnumEntry {
+    int value;
+    const char *json;
+    const char *summary;
+};
+
+/// An enumeration described as a table, with its fallbacks for reading and writing.
+struct ZelEnumTable {
+    const ZelEnumEntry *entries;
+    size_t count;
+    int readFallback;
+    const char *writeFallback;
+    const char *summaryFallback;
+
+    int makeFromJson(json_object *json) const {
+        if (!json || !json_object_is_type(json, json_type_string))
+            return readFallback;
+        const char *text = json_object_get_string(json);
+        for (size_t i = 0; i < count; ++i)
+            if (strcmp(entries[i].json, text) == 0)
+                return entries[i].value;
+        return readFallback;
+    }
+
+    const ZelEnumEntry *find(int value) const {
+        for (size_t i = 0; i < count; ++i)
+            if (entries[i].summary && entries[i].value == value)
+                return &entries[i];
+        return nullptr;
+    }
+
+    json_object *getJson(int value) const {
+        const ZelEnumEntry *entry = find(value);
+        return json_object_new_string(entry ? entry->json : writeFallback);
+    }
+
+    char *getSummary(int value) const {
+        const ZelEnumEntry *entry = find(value);
+        return strdup(entry ? entry->summary : summaryFallback);
+    }
+};
+
+#define ZEL_ENUM_TABLE(entries, readFallback, writeFallback, summaryFallback)                                          \
+    ZelEnumTable { entries, sizeof(entries) / sizeof((entries)[0]), readFallback, writeFallback, summaryFallback }
