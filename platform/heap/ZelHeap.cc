@@ -151,11 +151,11 @@ extern "C" bool ZelHeap_retainIfLiveOfType(const void *pointer, void (*deallocat
     auto it = shard.blocks.find(pointer);
     if (it == shard.blocks.end())
         return false;
-    if (it->second.singleton)
-        return true;
+    // The type is the deallocator, singletons included (a shared mesh must not pass as an image).
     if (it->second.deallocate != deallocate)
         return false;
-    ++it->second.count;
+    if (!it->second.singleton)
+        ++it->second.count;
     return true;
 }
 

@@ -86,6 +86,13 @@ TEST(ZelHeap, RetainIfLiveChecksTypeAndLiveness) {
     ASSERT_TRUE(ZelHeap_retainIfLiveOfType(p, otherFree));
     ZelRelease(p); // frees it
     EXPECT_FALSE(ZelHeap_retainIfLiveOfType(p, otherFree));
+
+    // A singleton keeps the type it was registered with.
+    void *shared = malloc(8);
+    ZelRegister(shared, otherFree);
+    ZelRegisterSingleton(shared);
+    EXPECT_FALSE(ZelHeap_retainIfLiveOfType(shared, countingFree));
+    EXPECT_TRUE(ZelHeap_retainIfLiveOfType(shared, otherFree));
 }
 
 TEST(ZelHeap, ConcurrentRetainReleaseFreesEachBlockOnce) {
