@@ -1,0 +1,19 @@
+// Pixel sizes that come from ports (any 64-bit integer) made safe for the GL pools: clamped to 1 ... the largest
+// texture side the GL can hold (and the pools' 16-bit sizes).
+// Threads: any; the limit is read from the shared GL context once.
+#pragma once
+
+#include "type/ZelInteger.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/// The largest texture side, in pixels (at most 65535).
+unsigned long ZelImageSize_getMaximum(void);
+/// `pixels` clamped to 1 ... ZelImageSize_getMaximum().
+unsigned long ZelImageSize_clamp(ZelInteger pixels);
+
+#ifdef __cplusplus
+}
+#endif
