@@ -1,4 +1,5 @@
 #include "platform/glcontext/ZelGlContext.h"
+#include "platform/x11/ZelX11.h"
 
 #include "platform/heap/ZelLog.h"
 
@@ -132,9 +133,9 @@ void setInitialState() {
 EGLDisplay openDisplay() {
     const char *displayName = getenv("DISPLAY");
     if (displayName && *displayName) {
-        // The windows' threads use Xlib too; it must be made thread-safe before the first connection.
-        XInitThreads();
-        shared.x11Display = XOpenDisplay(nullptr);
+        // One X connection for the whole program: the windows' surfaces must be made on the display that EGL
+        // knows, and the event loop serves that connection.
+        shared.x11Display = ZelX11_getDisplay();
         if (!shared.x11Display) {
             ZEL_LOG("Error: Couldn't open X display \"%s\".", displayName);
             return EGL_NO_DISPLAY;
