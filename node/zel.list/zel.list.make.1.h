@@ -8,13 +8,13 @@
 
 #include <stdbool.h>
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
 #if __has_include("type/ZelLayer.h")
 #include "type/ZelLayer.h"
 #define ZEL_HAVE_LAYER_LIST_MAKER 1
+#endif
+
+#ifdef __cplusplus
+extern "C" {
 #endif
 
 extern const char *zel_list_make_1_ZelReal__moduleDetails;
