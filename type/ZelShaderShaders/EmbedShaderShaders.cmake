@@ -1,0 +1,26 @@
+# Writes ${OUTPUT}: a C++ source holding every built-in shader source of ${SHADER_DIR} (*.vs, *.gs, *.fs) as a raw
+# string literal, looked up by file name through ZelShaderShaders_get.
+# Run as: cmake -DSHADER_DIR=<dir> -DOUTPUT=<file.cc> -P EmbedShaderShaders.cmake
+file(GLOB shaderFiles "${SHADER_DIR}/*.vs" "${SHADER_DIR}/*.gs" "${SHADER_DIR}/*.fs")
+list(SORT shaderFiles)
+set(content "// Generated from type/ZelShaderShaders at build time.\n")
+string(APPEND content "#include \"type/ZelShader_internal.h\"\n\n#include <string.h>\n\n")
+string(APPEND content "static const struct {\n    const char *name;\n    const char *text;\n} zelShaderShaders[] = {\n")
+foreach(shaderFile IN LISTS shaderFiles)
+    file(READ "${shaderFile}" text)
+    get_filename_component(shaderName "${shaderFile}" NAME)
+    string(APPEND content "    {\"${shaderName}\", R\"zelshader(${text})zelshader\"},\n")
+endforeach()
+string(APPEND content "    {nullptr, nullptr},\n};\n\n")
+string(APPEND content "const char *ZelShaderShaders_get(const char *name) {\n")
+string(APPEND content "    for (int i = 0; name && zelShaderShaders[i].name; ++i)\n")
+string(APPEND content "        if (strcmp(zelShaderShaders[i].name, name) == 0)\n")
+string(APPEND content "            return zelShaderShaders[i].text;\n    return nullptr;\n}\n")
+# Rewrite only on change, so that dependants are not rebuilt for nothing.
+set(previous "")
+if(EXISTS "${OUTPUT}")
+    file(READ "${OUTPUT}" previous)
+endif()
+if(NOT previous STREQUAL content)
+    file(WRITE "${OUTPUT}" "${content}")
+endif()

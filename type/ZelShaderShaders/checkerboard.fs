@@ -1,0 +1,17 @@
+#version 120
+// The default shader's points and lines: a checkerboard of two colour ramps, 8 squares across the texture.
+
+varying vec2 fragmentTextureCoordinate;
+
+void main()
+{
+	vec2 tc = fragmentTextureCoordinate;
+	vec3 color0 = vec3(1. - tc.x, tc.y, 1.);
+	vec3 color1 = vec3(.75 - tc.x, tc.y - .25, .75);
+	float frequency = 8.;
+	// Edges blurred over one pixel's width, so that the pattern does not shimmer.
+	vec2 w = fwidth(tc) * frequency;
+	vec2 c = fract(tc * frequency);
+	vec2 p = smoothstep(vec2(.5), w + .5, c) + (1. - smoothstep(vec2(0.), w, c + .00001));
+	gl_FragColor = vec4(mix(color0, color1, p.x * p.y + (1. - p.x) * (1. - p.y)), 1.);
+}
