@@ -6,7 +6,10 @@
 #include "platform/heap/ZelLog.h"
 #include "platform/surface/ZelSurface.h"
 #include "type/ZelValueCommon.h"
+#include "library/ZelImageRenderer.h"
+#include "type/ZelShader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -859,4 +862,328 @@ static ZelImage receiveSurface(IOSurfaceID surfaceId, unsigned long surfaceWide,
         return nullptr;
     }
     return image;
+}
+
+// --- Resolving received surfaces for hosts -------------------------------------------------------------------
+
+namespace {
+
+// What a host's JSON names: the surface id and its size; false when a key is missing.
+bool readSurfaceJson(json_object *json, IOSurfaceID *surfaceId, unsigned long *pixelsWide, unsigned long *pixelsHigh) {
+    json_object *id = nullptr, *wide = nullptr, *high = nullptr;
+    if (!json || !json_object_object_get_ex(json, "ioSurface", &id) ||
+        !json_object_object_get_ex(json, "pixelsWide", &wide) || !json_object_object_get_ex(json, "pixelsHigh", &high))
+        return false;
+    *surfaceId = static_cast<IOSurfaceID>(json_object_get_int64(id));
+    int64_t w = json_object_get_int64(wide), h = json_object_get_int64(high);
+    *pixelsWide = w > 0 ? static_cast<unsigned long>(w) : 0;
+    *pixelsHigh = h > 0 ? static_cast<unsigned long>(h) : 0;
+    return true;
+}
+
+IOSurfaceRef lookUp(IOSurfaceID surfaceId) {
+    IOSurfaceRef surface = IOSurfaceLookup(surfaceId);
+    if (!surface)
+        ZEL_LOG("Error: IOSurfaceLookup(%d) failed.", static_cast<int>(surfaceId));
+    return surface;
+}
+
+// Binds the surface's pixels to the rectangle texture bound in `context`; false (logged) on failure.
+bool bindSurface(CGLContextObj context, IOSurfaceRef surface, unsigned long pixelsWide, unsigned long pixelsHigh) {
+    CGLError error = CGLTexImageIOSurface2D(context, GL_TEXTURE_RECTANGLE, GL_RGBA, static_cast<GLsizei>(pixelsWide),
+                                            static_cast<GLsizei>(pixelsHigh), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                                            surface, 0);
+    if (error != kCGLNoError) {
+        ZEL_LOG("Error in CGLTexImageIOSurface2D(): %s", CGLErrorString(error));
+        return false;
+    }
+    return true;
+}
+
+const char *const blitVertexSource = R"(#version 120
+attribute vec2 position;
+attribute vec2 textureCoordinate;
+varying vec2 fragmentTextureCoordinate;
+void main()
+{
+	fragmentTextureCoordinate = textureCoordinate;
+	gl_Position = vec4(position, 0., 1.);
+}
+)";
+
+const char *const blitFragmentSource = R"(#version 120
+#extension GL_ARB_texture_rectangle : enable
+uniform sampler2DRect receiveTexture;
+uniform vec4 receiveTextureOffsetAndSize;
+varying vec2 fragmentTextureCoordinate;
+void main()
+{
+	gl_FragColor = texture2DRect(receiveTexture,
+		receiveTextureOffsetAndSize.xy + fragmentTextureCoordinate * receiveTextureOffsetAndSize.zw);
+}
+)";
+
+// The blit's buffer and program, shared by every context of the share group; made once.
+struct Blitter {
+    GLuint buffer = 0;
+    GLuint program = 0;
+    GLint position = -1, textureCoordinate = -1, receiveTexture = -1, offsetAndSize = -1;
+};
+
+GLuint compileStage(GLenum type, const char *source) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    if (length > 1) {
+        std::string log(static_cast<size_t>(length), '\0');
+        glGetShaderInfoLog(shader, length, nullptr, log.data());
+        ZEL_LOG("%s", log.c_str());
+    }
+    return shader;
+}
+
+const Blitter &blitter() {
+    static Blitter made = [] {
+        Blitter b;
+        const GLfloat vertices[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1, -1, 1, 0, 1, 1, -1, 1, 0};
+        glGenBuffers(1, &b.buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
+        glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        ZelGlPool_logVRAMAllocated(sizeof vertices);
+        GLuint vertex = compileStage(GL_VERTEX_SHADER, blitVertexSource);
+        GLuint fragment = compileStage(GL_FRAGMENT_SHADER, blitFragmentSource);
+        b.program = glCreateProgram();
+        glAttachShader(b.program, vertex);
+        glAttachShader(b.program, fragment);
+        glLinkProgram(b.program);
+        // The program keeps the stages.
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        b.position = glGetAttribLocation(b.program, "position");
+        b.textureCoordinate = glGetAttribLocation(b.program, "textureCoordinate");
+        b.receiveTexture = glGetUniformLocation(b.program, "receiveTexture");
+        b.offsetAndSize = glGetUniformLocation(b.program, "receiveTextureOffsetAndSize");
+        glFlushRenderAPPLE();
+        return b;
+    }();
+    return made;
+}
+
+// Draws the surface over the current framebuffer's viewport. Vertex arrays are not shared between contexts, so each
+// blit makes its own in the caller's context.
+bool blit(IOSurfaceRef surface, CGLContextObj context, unsigned long pixelsWide, unsigned long pixelsHigh, bool flip,
+          bool stretch) {
+    // The JSON's size places the drawing; a surface of another size would be read outside its pixels.
+    if (IOSurfaceGetWidth(surface) != pixelsWide || IOSurfaceGetHeight(surface) != pixelsHigh) {
+        ZEL_LOG("Error: Surface %u is %zux%zu, not %lux%lu as its JSON says.", IOSurfaceGetID(surface),
+                IOSurfaceGetWidth(surface), IOSurfaceGetHeight(surface), pixelsWide, pixelsHigh);
+        return false;
+    }
+    const Blitter &b = blitter();
+    GLuint vertexArray = 0;
+    glGenVertexArraysAPPLE(1, &vertexArray);
+    glBindVertexArrayAPPLE(vertexArray);
+    auto wide = static_cast<unsigned short>(pixelsWide), high = static_cast<unsigned short>(pixelsHigh);
+    GLuint texture = ZelGlTexturePool_use(context, ZelGlTexturePool_AllocateIOSurface, GL_TEXTURE_RECTANGLE, GL_RGBA,
+                                          wide, high, GL_BGRA, surface);
+    if (!texture) {
+        ZEL_LOG("Error: Couldn't allocate texture.");
+        _VGL(context, __FILE__, __LINE__, __func__);
+        glBindVertexArrayAPPLE(0);
+        glDeleteVertexArraysAPPLE(1, &vertexArray);
+        return false;
+    }
+    ZelGlTexture_retain(texture, nullptr, nullptr);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    glUseProgram(b.program);
+    glUniform1i(b.receiveTexture, 0);
+    float w = static_cast<float>(pixelsWide), h = static_cast<float>(pixelsHigh);
+    if (stretch)
+        glUniform4f(b.offsetAndSize, 0, flip ? h : 0, w, flip ? -h : h);
+    else {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        float vw = static_cast<float>(viewport[2]), vh = static_cast<float>(viewport[3]);
+        glUniform4f(b.offsetAndSize, (w - vw) / 2, flip ? vh : 0, vw, flip ? -vh : vh);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
+    glEnableVertexAttribArray(static_cast<GLuint>(b.position));
+    glVertexAttribPointer(static_cast<GLuint>(b.position), 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glEnableVertexAttribArray(static_cast<GLuint>(b.textureCoordinate));
+    glVertexAttribPointer(static_cast<GLuint>(b.textureCoordinate), 2, GL_FLOAT, GL_FALSE, 16,
+                          reinterpret_cast<const void *>(8));
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glDisableVertexAttribArray(static_cast<GLuint>(b.position));
+    glDisableVertexAttribArray(static_cast<GLuint>(b.textureCoordinate));
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    ZelGlTexture_release(ZelGlTexturePool_AllocateIOSurface, GL_TEXTURE_RECTANGLE, GL_RGBA, wide, high, texture);
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArrayAPPLE(0);
+    glDeleteVertexArraysAPPLE(1, &vertexArray);
+    return true;
+}
+
+} // namespace
+
+extern "C" GLuint ZelImage_resolveInterprocessJsonUsingTextureProvider(json_object *json,
+                                                                       ZelImage_TextureProvider provider,
+                                                                       unsigned long *outputPixelsWide,
+                                                                       unsigned long *outputPixelsHigh,
+                                                                       IOSurfaceRef *outputIOSurface) {
+    json_object *member = nullptr;
+    unsigned long wide = 0, high = 0;
+    if (json && json_object_object_get_ex(json, "pixelsWide", &member))
+        wide = static_cast<unsigned long>(std::max<int64_t>(json_object_get_int64(member), 0));
+    if (json && json_object_object_get_ex(json, "pixelsHigh", &member))
+        high = static_cast<unsigned long>(std::max<int64_t>(json_object_get_int64(member), 0));
+    if (outputPixelsWide)
+        *outputPixelsWide = wide;
+    if (outputPixelsHigh)
+        *outputPixelsHigh = high;
+    if (outputIOSurface)
+        *outputIOSurface = nullptr;
+    if (!json || !json_object_object_get_ex(json, "ioSurface", &member) || !provider)
+        return 0;
+    auto surfaceId = static_cast<IOSurfaceID>(json_object_get_int64(member));
+    if (!ZelGlTexturePool_isSizeSupported(wide, high))
+        return 0;
+    GLuint texture = provider(static_cast<unsigned short>(wide), static_cast<unsigned short>(high));
+    if (!texture)
+        return 0;
+    ZelGlContext_perform([&](CGLContextObj context) {
+        glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+        IOSurfaceRef surface = lookUp(surfaceId);
+        if (outputIOSurface)
+            *outputIOSurface = surface;
+        else if (surface) // nobody to hand it to: done with it here
+            ZelIoSurfacePool_signal(surface);
+        if (surface && bindSurface(context, surface, wide, high))
+            glFlushRenderAPPLE();
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        if (surface && !outputIOSurface)
+            CFRelease(surface);
+    });
+    return texture;
+}
+
+extern "C" bool ZelImage_resolveInterprocessJsonUsingClientTexture(json_object *json, GLuint clientTexture,
+                                                                   unsigned int clientTextureWidth,
+                                                                   unsigned int clientTextureHeight,
+                                                                   IOSurfaceRef *outputIOSurface) {
+    if (outputIOSurface)
+        *outputIOSurface = nullptr;
+    IOSurfaceID surfaceId = 0;
+    unsigned long wide = 0, high = 0;
+    if (!clientTexture || !readSurfaceJson(json, &surfaceId, &wide, &high))
+        return false;
+    if (!ZelGlTexturePool_isSizeSupported(wide, high) ||
+        !ZelGlTexturePool_isSizeSupported(clientTextureWidth, clientTextureHeight))
+        return false;
+    bool result = false;
+    ZelGlContext_perform([&](CGLContextObj context) {
+        IOSurfaceRef surface = lookUp(surfaceId);
+        if (!surface)
+            return;
+        if (wide == clientTextureWidth && high == clientTextureHeight) {
+            glBindTexture(GL_TEXTURE_RECTANGLE, clientTexture);
+            result = bindSurface(context, surface, wide, high);
+            glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+            if (result)
+                glFlushRenderAPPLE();
+        } else {
+            // Drawing below makes its own program current behind the shaders' record of it.
+            ZelShader_resetContext(context);
+            glBindTexture(GL_TEXTURE_RECTANGLE, clientTexture);
+            glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, static_cast<GLsizei>(clientTextureWidth),
+                         static_cast<GLsizei>(clientTextureHeight), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+            glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+            GLuint framebuffer = 0;
+            glGenFramebuffers(1, &framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, clientTexture, 0);
+            GLint viewport[4];
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            glViewport(0, 0, static_cast<GLsizei>(clientTextureWidth), static_cast<GLsizei>(clientTextureHeight));
+            result = blit(surface, context, wide, high, false, true);
+            glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, 0, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &framebuffer);
+            glFlushRenderAPPLE();
+        }
+        if (outputIOSurface)
+            *outputIOSurface = surface;
+        else {
+            ZelIoSurfacePool_signal(surface);
+            CFRelease(surface);
+        }
+    });
+    return result;
+}
+
+extern "C" bool ZelImage_resolveInterprocessJsonOntoFramebuffer(json_object *json, CGLContextObj context, bool flip,
+                                                                bool stretch) {
+    IOSurfaceID surfaceId = 0;
+    unsigned long wide = 0, high = 0;
+    if (!readSurfaceJson(json, &surfaceId, &wide, &high) || !ZelGlTexturePool_isSizeSupported(wide, high))
+        return false;
+    IOSurfaceRef surface = lookUp(surfaceId);
+    if (!surface)
+        return false;
+    bool result = blit(surface, context, wide, high, flip, stretch);
+    ZelIoSurfacePool_signal(surface);
+    CFRelease(surface);
+    return result;
+}
+
+// --- Copies ----------------------------------------------------------------------------------------------------------
+
+extern "C" ZelImage ZelImage_makeCopy(ZelImage image, bool flip, unsigned long pixelsWide, unsigned long pixelsHigh,
+                                      bool forceAlpha) {
+    if (!image)
+        return nullptr;
+    ZelShader shader = nullptr;
+    if (image->glTextureTarget == GL_TEXTURE_2D)
+        shader = ZelShader_makeUnlitAlphaPassthruImageShader(image, flip);
+    else if (image->glTextureTarget == GL_TEXTURE_RECTANGLE)
+        shader = ZelShader_makeGlTextureRectangleAlphaPassthruShader(image, flip);
+    else {
+        ZEL_LOG("Error: Unknown glTextureTarget %s", constantName(image->glTextureTarget).c_str());
+        return nullptr;
+    }
+    if (!shader)
+        return nullptr;
+    ZelRetain(shader);
+    // A transparent shader renders into a target with alpha, whatever the source holds.
+    if (forceAlpha)
+        ZelShader_setTransparent(shader, true);
+    ZelImage copy = ZelImageRenderer_render(shader, pixelsWide ? pixelsWide : image->pixelsWide,
+                                            pixelsHigh ? pixelsHigh : image->pixelsHigh, ZelImage_getColorDepth(image));
+    ZelRelease(shader);
+    return copy;
+}
+
+extern "C" ZelImage ZelImage_makeGlTextureRectangleCopy(ZelImage image) {
+    if (!image)
+        return nullptr;
+    ZelShader shader = ZelShader_makeUnlitImageShader(image, 1);
+    if (!shader)
+        return nullptr;
+    ZelRetain(shader);
+    GLuint internalFormat = 0;
+    GLuint texture = ZelImageRenderer_draw_internal(shader, image->pixelsWide, image->pixelsHigh,
+                                                    ZelImage_getColorDepth(image), false, true, 0, &internalFormat);
+    ZelRelease(shader);
+    if (!texture)
+        return nullptr;
+    ZelImage copy = makeImage(texture, internalFormat, GL_TEXTURE_RECTANGLE, image->pixelsWide, image->pixelsHigh,
+                              image->pixelsWide, image->pixelsHigh, nullptr, nullptr);
+    if (copy)
+        copy->scaleFactor = image->scaleFactor;
+    return copy;
 }

@@ -144,6 +144,44 @@ json_object *ZelImage_getInterprocessJson(const ZelImage image);
 /// The plain JSON text of ZelImage_getInterprocessJson ("null" for none).
 char *ZelImage_getInterprocessString(const ZelImage image);
 
+/// Hands a host a rectangle texture of the given size to receive a surface into; 0 for none.
+typedef GLuint (*ZelImage_TextureProvider)(unsigned short pixelsWide, unsigned short pixelsHigh);
+
+// For hosts that draw received images themselves (nothing in this program calls these). Each looks up the surface
+// that inter-process JSON names; the two that hand it out through `outIOSurface` leave the caller holding it, to
+// signal (ZelIoSurfacePool_signal) and release (CFRelease) when done.
+
+/// Writes the JSON's size to the out-parameters, asks `provider` for a rectangle texture of that size and binds the
+/// surface to it. Returns the provider's texture (also when the lookup or the binding failed, both logged), or 0
+/// without "ioSurface" or when the provider gives none.
+GLuint ZelImage_resolveInterprocessJsonUsingTextureProvider(json_object *json, ZelImage_TextureProvider provider,
+                                                            unsigned long *outputPixelsWide,
+                                                            unsigned long *outputPixelsHigh,
+                                                            IOSurfaceRef *outputIOSurface);
+/// Puts the surface's pixels into the host's rectangle texture `clientTexture`: bound to it at the same size,
+/// else drawn stretched over the texture re-specified as GL_RGBA8 at the client's size. False for texture 0, JSON
+/// without "ioSurface", a failed lookup or a failed binding or drawing (logged).
+bool ZelImage_resolveInterprocessJsonUsingClientTexture(json_object *json, GLuint clientTexture,
+                                                        unsigned int clientTextureWidth,
+                                                        unsigned int clientTextureHeight,
+                                                        IOSurfaceRef *outputIOSurface);
+/// Draws the surface into the framebuffer and viewport current in `context` (current on the calling thread):
+/// stretched over the viewport, or pixel for pixel, centred horizontally from its first row; flipped vertically
+/// with `flip`. Signals and releases the surface. False when a key is missing or the lookup or drawing fails.
+bool ZelImage_resolveInterprocessJsonOntoFramebuffer(json_object *json, CGLContextObj context, bool flip,
+                                                     bool stretch);
+
+// --- Copies --------------------------------------------------------------------------------------------------------
+
+/// A new image of `image` drawn at `pixelsWide` × `pixelsHigh` (0 takes the source's side), flipped vertically with
+/// `flip`, at the source's colour depth; `forceAlpha` keeps an alpha channel in the copy even when the source is
+/// opaque. NULL for NULL, a texture target other than 2D or rectangle (logged), or a failed render.
+ZelImage ZelImage_makeCopy(ZelImage image, bool flip, unsigned long pixelsWide, unsigned long pixelsHigh,
+                           bool forceAlpha);
+/// A new GL_TEXTURE_RECTANGLE image of `image` at its size, colour depth and scale factor; NULL for NULL or when the
+/// drawing fails.
+ZelImage ZelImage_makeGlTextureRectangleCopy(ZelImage image);
+
 #ifdef __cplusplus
 }
 #endif

@@ -990,7 +990,8 @@ extern "C" ZelSceneObject ZelSceneObject_makeFromString(const char *text) {
     // trees of more than about 15 levels; allow deeper ones, still bounded so that reading stays shallow on the stack.
     json_tokener *tokener = json_tokener_new_ex(512);
     json_object *js = tokener ? json_tokener_parse_ex(tokener, text, -1) : nullptr;
-    if (!js && strcmp(text, "null") != 0)
+    // Empty text (a port without an initial value) reads quietly as no object, as for every value type.
+    if (!js && strcmp(text, "null") != 0 && *text)
         ZEL_LOG("Error: Couldn't read a scene object from JSON text: %s.",
                 tokener ? json_tokener_error_desc(json_tokener_get_error(tokener)) : "out of memory");
     if (tokener)

@@ -17,6 +17,9 @@ namespace {
 
 // Idle objects older than this are deleted by the next call that takes one from the same pool.
 constexpr double idleSeconds = 5.;
+// A surface whose id went to another party comes back into use once its receiver signals, or after this long when
+// none does (the receiver ended, or dropped the id), so that an unsignalled send never keeps a surface for good.
+constexpr double quarantineSeconds = 5.;
 
 std::atomic<long long> vramBytes{0};
 
@@ -604,7 +607,8 @@ extern "C" ZelIoSurface ZelIoSurfacePool_use(CGLContextObj, unsigned short width
                 ++it;
                 continue;
             }
-            if (candidate->quarantined && ZelSurface_isReceiverDone(candidate->surface)) {
+            if (candidate->quarantined && (ZelSurface_isReceiverDone(candidate->surface) ||
+                                           now - candidate->idleSince > quarantineSeconds)) {
                 candidate->quarantined = false;
                 candidate->idleSince = now;
             }
