@@ -294,3 +294,4 @@ ZelSceneObject ZelSceneObject_flatten(const ZelSceneObject object);
 } // extern "C"
 
 } // extern "C++"
+#include "type/ZelSceneObjectBoolean.h"

@@ -98,9 +98,9 @@ extern "C" csgjs_model ZelSceneObject_getCsgjsModel(const ZelSceneObject so) {
         csgjs_vertex &vertex = model.vertices[v];
         const float *p = positions + 3 * size_t{v};
         vertex.pos = {p[0], p[1], p[2]};
-        vertex.normal = normals ? csgjs_vector{normals[3 * size_t{v}], normals[3 * size_t{v} + 1],
-                                               normals[3 * size_t{v} + 2]}
-                                : csgjs_vector{0, 0, 0};
+        vertex.normal =
+            normals ? csgjs_vector{normals[3 * size_t{v}], normals[3 * size_t{v} + 1], normals[3 * size_t{v} + 2]}
+                    : csgjs_vector{0, 0, 0};
         vertex.uv = textureCoordinates
                         ? csgjs_vector{textureCoordinates[2 * size_t{v}], textureCoordinates[2 * size_t{v} + 1], 0}
                         : csgjs_vector{0, 0, 0};

@@ -4,7 +4,6 @@
 #include "ZelGlslProjection.glsl"
 
 uniform mat4 modelviewMatrix;
-uniform mat4 cameraMatrixInverse;
 uniform bool hasVertexColors;
 
 attribute vec3 position;

@@ -1,12 +1,19 @@
-// Projection of view-space positions to clip space, for the camera set by the scene renderer.
-// Declares the uniforms `projectionMatrix` and `useFisheyeProjection`; sources that include this file use them
-// without declaring them again.
+// Projection of scene-space positions (the modelview matrix applied) through the camera to clip space, for the
+// camera set by the scene renderer.
+// Declares the uniforms `projectionMatrix`, `useFisheyeProjection` and `cameraMatrixInverse`; sources that include
+// this file use them without declaring them again (lighting.glsl shares the camera's declaration).
 
 uniform mat4 projectionMatrix;
 uniform bool useFisheyeProjection;
+#ifndef ZEL_GLSL_CAMERA_MATRIX_INVERSE
+#define ZEL_GLSL_CAMERA_MATRIX_INVERSE
+uniform mat4 cameraMatrixInverse;
+#endif
 
 vec4 ZelGlsl_projectPosition(vec4 position)
 {
+	// Into view space: the camera at the origin looking down -z.
+	position = cameraMatrixInverse * position;
 	if (useFisheyeProjection)
 	{
 		// The angle off the view axis maps linearly to the distance from the centre of the picture: the

@@ -3,6 +3,7 @@
 // scene space); sources that include this file use them without declaring them again.
 
 uniform vec4 ambientColor;
+uniform float ambientBrightness;
 
 struct ZelGlslPointLight
 {
@@ -28,7 +29,10 @@ struct ZelGlslSpotLight
 uniform int spotLightCount;
 uniform ZelGlslSpotLight spotLights[16];
 
+#ifndef ZEL_GLSL_CAMERA_MATRIX_INVERSE
+#define ZEL_GLSL_CAMERA_MATRIX_INVERSE
 uniform mat4 cameraMatrixInverse;
+#endif
 varying vec3 fragmentPosition;
 
 // 1 within the sharp part of the range, falling to 0 at the range; a range of 0 or less reaches everywhere.
@@ -54,7 +58,7 @@ void ZelGlsl_addLight(vec3 lightColor, vec3 toLight, float attenuation, float sp
 void calculateLighting(float specularPower, vec3 normal, inout vec3 ambient, inout vec3 diffuse,
 					   inout vec3 specular)
 {
-	ambient += ambientColor.rgb;
+	ambient += ambientColor.rgb * ambientBrightness;
 
 	// The eye is where the inverse camera matrix takes the origin from: -Rᵀ·t for its rotation R and translation t.
 	vec3 eye = -(transpose(mat3(cameraMatrixInverse)) * cameraMatrixInverse[3].xyz);

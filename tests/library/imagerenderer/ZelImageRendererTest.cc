@@ -63,9 +63,10 @@ Rgba checkerboardAt(unsigned long x, unsigned long y) {
 
 ZelColor rgba(double r, double g, double b, double a) { return ZelColor_makeWithRGBA(r, g, b, a); }
 
-/// A shader that keeps the scene's ambient light at white, so that lit shaders show their colour.
+/// A shader that keeps the scene's ambient light at full white, so that lit shaders show their colour.
 ZelShader withWhiteAmbient(ZelShader shader) {
     ZelShader_setUniform_ZelColor(shader, "ambientColor", rgba(1, 1, 1, 1));
+    ZelShader_setUniform_ZelReal(shader, "ambientBrightness", 1);
     return shader;
 }
 

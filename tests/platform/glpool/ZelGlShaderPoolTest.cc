@@ -223,7 +223,6 @@ TEST(ZelGlShader, EveryBuiltInFileCompilesAndLinks) {
         "#version 120\n"
         "#include \"ZelGlslProjection.glsl\"\n"
         "uniform mat4 modelviewMatrix;\n"
-        "uniform mat4 cameraMatrixInverse;\n"
         "uniform bool hasVertexColors;\n"
         "attribute vec3 position;\n"
         "attribute vec3 normal;\n"
@@ -395,6 +394,7 @@ std::vector<float> render(const std::string &fragmentSource) {
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         glUniformMatrix4fv(ZelGlProgram_getUniformLocation(program, "modelviewMatrix"), 1, GL_FALSE, identity);
         glUniformMatrix4fv(ZelGlProgram_getUniformLocation(program, "projectionMatrix"), 1, GL_FALSE, identity);
+        glUniformMatrix4fv(ZelGlProgram_getUniformLocation(program, "cameraMatrixInverse"), 1, GL_FALSE, identity);
         glUniform1i(ZelGlProgram_getUniformLocation(program, "useFisheyeProjection"), 0);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glUseProgram(0);
