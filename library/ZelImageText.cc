@@ -77,11 +77,11 @@ std::vector<uint32_t> utf16IndexOfBytes(const std::string &text) {
 /// Pango's font description for a font name: a family (with style words) as Pango knows it; "Sans" when none.
 PangoFontDescription *fontDescription(const ZelFont &font, double backingScaleFactor) {
     const char *name = font.fontName && *font.fontName ? font.fontName : "Sans";
-    std::string spec(name);
+    std::string family(name);
     // PostScript-style names ("Helvetica-Bold") name the style after a dash.
-    if (spec.find(' ') == std::string::npos)
-        std::replace(spec.begin(), spec.end(), '-', ' ');
-    PangoFontDescription *description = pango_font_description_from_string(spec.c_str());
+    if (family.find(' ') == std::string::npos)
+        std::replace(family.begin(), family.end(), '-', ' ');
+    PangoFontDescription *description = pango_font_description_from_string(family.c_str());
     double pixels = font.pointSize * backingScaleFactor;
     if (!(pixels > 0))
         pixels = 1;

@@ -230,27 +230,27 @@ inline void workOnNode(EventRun *event, uint64_t node) {
 void chainWorker(void *context);
 
 inline void scheduleChain(EventRun *event, uint64_t chain) {
-    const Chain &spec = event->trigger->chains[chain];
-    auto *list = static_cast<uint64_t *>(malloc(sizeof(uint64_t) * spec.upstream.size()));
-    for (size_t i = 0; i < spec.upstream.size(); ++i)
-        list[i] = spec.upstream[i];
+    const Chain &chainInfo = event->trigger->chains[chain];
+    auto *list = static_cast<uint64_t *>(malloc(sizeof(uint64_t) * chainInfo.upstream.size()));
+    for (size_t i = 0; i < chainInfo.upstream.size(); ++i)
+        list[i] = chainInfo.upstream[i];
     zelScheduleChainWorker(event->state, ZelDispatch_getGlobalQueue(), new ChainRun{event, chain}, chainWorker, 1, 1,
-                           event->eventId, chain, list, spec.upstream.size());
+                           event->eventId, chain, list, chainInfo.upstream.size());
 }
 
 inline void runChain(EventRun *event, uint64_t chain) {
-    const Chain &spec = event->trigger->chains[chain];
+    const Chain &chainInfo = event->trigger->chains[chain];
     if (event->checker->checkOrder)
-        for (uint64_t up : spec.upstream)
+        for (uint64_t up : chainInfo.upstream)
             if (!event->finished[up].load())
                 ++event->checker->orderViolations;
-    for (size_t i = 0; i < spec.nodes.size(); ++i) {
-        workOnNode(event, spec.nodes[i]);
-        if (i < spec.claimsAfter.size() && !spec.claimsAfter[i].empty())
-            zelLockNodes(event->state, spec.claimsAfter[i].data(), spec.claimsAfter[i].size(), event->eventId);
-        zelUnlockNode(event->state, spec.nodes[i]);
+    for (size_t i = 0; i < chainInfo.nodes.size(); ++i) {
+        workOnNode(event, chainInfo.nodes[i]);
+        if (i < chainInfo.claimsAfter.size() && !chainInfo.claimsAfter[i].empty())
+            zelLockNodes(event->state, chainInfo.claimsAfter[i].data(), chainInfo.claimsAfter[i].size(), event->eventId);
+        zelUnlockNode(event->state, chainInfo.nodes[i]);
     }
-    for (uint64_t next : spec.schedules)
+    for (uint64_t next : chainInfo.schedules)
         scheduleChain(event, next);
     event->finished[chain].store(true);
     // Every graph ends in one chain that waits, directly or not, for all the others (as the published-outputs chain
