@@ -1,0 +1,815 @@
+#include "library/ZelGraphicsWindow.h"
+
+#include "library/ZelGraphicsLayer.h"
+#include "library/ZelGraphicsView.h"
+#include "library/ZelGraphicsWindowDelegate.h"
+#include "library/ZelScreenCommon.h"
+#include "platform/app/ZelApp.h"
+#include "platform/glcontext/ZelGlContext.h"
+#include "platform/heap/ZelHeap.h"
+#include "platform/heap/ZelLog.h"
+#include "platform/x11/ZelX11.h"
+#include "type/ZelRenderedLayers.h"
+#include "type/ZelWindowReference.h"
+#include "type/list/ZelList_ZelScreen.h"
+#include "type/list/ZelList_ZelWindowProperty.h"
+
+#include <EGL/egl.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+const char *ZelGraphicsWindow__moduleDetails =
+    "{ \"title\" : \"ZelGraphicsWindow\", \"dependencies\" : [ \"ZelGraphicsLayer\", \"ZelGraphicsView\", "
+    "\"ZelGraphicsWindowDelegate\", \"ZelRenderedLayers\", \"ZelScreenCommon\", \"ZelWindowProperty\", "
+    "\"ZelWindowRecorder\", \"ZelWindowReference\", \"ZelList_ZelWindowProperty\" ] }";
+
+const int64_t ZelGraphicsWindowMinSize = 5;
+const int64_t ZelViewMenuItemTag = 1000;
+const int64_t ZelFullScreenMenuItemTag = 1001;
+ZelDispatchSemaphore ZelGraphicsWindow_fullScreenTransitionSemaphore = nullptr;
+
+extern "C" __attribute__((constructor)) void ZelGraphicsWindow_init(void) {
+    if (!ZelGraphicsWindow_fullScreenTransitionSemaphore)
+        ZelGraphicsWindow_fullScreenTransitionSemaphore = ZelDispatchSemaphore_create(1);
+}
+
+namespace {
+
+/// Sizes and positions travel to the X server as 16-bit values.
+constexpr double largestSide = 32767;
+
+Atom atom(Display *display, const char *name) { return XInternAtom(display, name, False); }
+
+Display *xDisplay(void *display) { return static_cast<Display *>(display); }
+
+/// The display that holds the window's centre (the primary when none does), as a new screen; an unrealized screen
+/// of the active kind without displays.
+ZelScreen screenOfWindow(void *window) {
+    ZelRect content = static_cast<ZelGraphicsWindow *>(window)->frame();
+    double centreX = content.x + content.width / 2, centreY = content.y + content.height / 2;
+    ZelList_ZelScreen screens = ZelScreen_getList();
+    ZelRetain(screens);
+    int64_t id = -1;
+    uint64_t count = ZelListGetCount_ZelScreen(screens);
+    for (uint64_t i = 1; i <= count; ++i) {
+        ZelScreen screen = ZelListGetValue_ZelScreen(screens, i);
+        if (i == 1)
+            id = screen.id;
+        if (centreX >= screen.topLeft.x && centreX < screen.topLeft.x + static_cast<double>(screen.width) &&
+            centreY >= screen.topLeft.y && centreY < screen.topLeft.y + static_cast<double>(screen.height)) {
+            id = screen.id;
+            break;
+        }
+    }
+    ZelRelease(screens);
+    return id >= 0 ? ZelScreen_makeFromCGDirectDisplay(id) : ZelScreen_makeFromJson(nullptr);
+}
+
+/// Whether a notification of a frame that this window asked for may still come.
+constexpr double expectedFrameLifetime = 2;
+
+} // namespace
+
+ZelGraphicsWindow::ZelGraphicsWindow() {}
+
+bool ZelGraphicsWindow::initWithCallbacks(ZelWindowOpenGlInitCallback initCallback,
+                                          ZelWindowOpenGlUpdateBackingCallback updateBackingCallback,
+                                          ZelWindowOpenGlResizeCallback resizeCallback,
+                                          ZelWindowOpenGlDrawCallback drawCallback, void *userData) {
+    Display *display = ZelX11_getDisplay();
+    if (!display) {
+        ZEL_LOG("Error: Couldn't make a graphics window: there is no X display.");
+        return false;
+    }
+    void *eglDisplay = ZelGlContext_getEglDisplay();
+    auto config = static_cast<EGLConfig>(ZelGlContext_makePlatformPixelFormat(false, false, -1));
+    EGLint visualId = 0;
+    if (!eglDisplay || !config ||
+        !eglGetConfigAttrib(static_cast<EGLDisplay>(eglDisplay), config, EGL_NATIVE_VISUAL_ID, &visualId)) {
+        ZEL_LOG("Error: Couldn't make a graphics window: the OpenGL context offers no window config.");
+        return false;
+    }
+    XVisualInfo wanted{};
+    wanted.visualid = static_cast<VisualID>(visualId);
+    int count = 0;
+    XVisualInfo *visual = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+    if (!visual || count < 1) {
+        ZEL_LOG("Error: Couldn't make a graphics window: the X server has no visual 0x%x.", visualId);
+        if (visual)
+            XFree(visual);
+        return false;
+    }
+
+    // The main screen's origin, the default width and 768 points high; titled, miniaturizable, resizable.
+    ZelRect content{0, 0, static_cast<double>(std::max(ZelGraphicsWindowDefaultWidth, 1)), 768};
+    {
+        std::lock_guard lock(geometryMutex);
+        contentRectWhenWindowed_ = content;
+        frame_ = content;
+        styleMask_ = ZelWindowStyleTitled | ZelWindowStyleMiniaturizable | ZelWindowStyleResizable;
+    }
+    styleMaskWhenWindowed.store(styleMask_);
+
+    Window root = RootWindow(display, visual->screen);
+    colormap_ = XCreateColormap(display, root, visual->visual, AllocNone);
+    XSetWindowAttributes attributes{};
+    attributes.colormap = colormap_;
+    attributes.background_pixel = BlackPixel(display, visual->screen);
+    attributes.border_pixel = 0;
+    attributes.event_mask = StructureNotifyMask | ExposureMask | FocusChangeMask | ButtonPressMask | ButtonReleaseMask;
+    xWindow_ =
+        XCreateWindow(display, root, static_cast<int>(content.x), static_cast<int>(content.y),
+                      static_cast<unsigned>(content.width), static_cast<unsigned>(content.height), 0, visual->depth,
+                      InputOutput, visual->visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+    XFree(visual);
+    if (!xWindow_) {
+        ZEL_LOG("Error: Couldn't make a graphics window's X window.");
+        XFreeColormap(display, colormap_);
+        colormap_ = 0;
+        return false;
+    }
+    display_ = display;
+
+    privateDelegate = new ZelGraphicsWindowDelegate(this);
+    // The window has no close button, and a close request of the window manager is refused: the composition
+    // closes its windows.
+    Atom deleteWindow = atom(display, "WM_DELETE_WINDOW");
+    XSetWMProtocols(display, xWindow_, &deleteWindow, 1);
+    cursor.store(ZelCursor_Pointer);
+    applySizeHints();
+    applyMotifHints();
+    userResizedWindow = false;
+    programmaticallyResizingWindow.store(false);
+    constrainToScreen = true;
+
+    char *name = ZelApp_getName();
+    XClassHint classHint{name, name};
+    XSetClassHint(display, xWindow_, &classHint);
+    setTitle(name);
+    free(name);
+
+    // The EGL display speaks to the server on its own connection: the window must exist there first.
+    XSync(display, False);
+    if (!ZelX11_addWindowHandler(xWindow_, handleEvent, this))
+        ZEL_LOG("Error: The graphics window's X events can't be served.");
+
+    backingScaleFactorCached.store(backingScaleFactor());
+    layer_ = new ZelGraphicsLayer(this, initCallback, updateBackingCallback, backingScaleFactorCached.load(),
+                                  resizeCallback, drawCallback, userData);
+    layer_->setContentsScale(backingScaleFactorCached.load());
+    view_ = new ZelGraphicsView(this);
+    view_->setLayer(layer_);
+    view_->viewDidMoveToWindow();
+    view_->resetCursorRects();
+    setContentRectCached(frame());
+    ZelWindowReferenceCallbacks callbacks{};
+    callbacks.getScreen = screenOfWindow;
+    ZelWindowReference_setCallbacks(this, &callbacks);
+    publishState();
+    return true;
+}
+
+ZelGraphicsWindow::~ZelGraphicsWindow() {
+    Display *display = xDisplay(display_);
+    if (xWindow_)
+        ZelX11_removeWindowHandler(xWindow_);
+    // The layer goes first: its window surface must not outlive the X window.
+    delete layer_;
+    layer_ = nullptr;
+    delete view_;
+    view_ = nullptr;
+    if (display && xWindow_) {
+        XDestroyWindow(display, xWindow_);
+        if (colormap_)
+            XFreeColormap(display, colormap_);
+        XFlush(display);
+    }
+    xWindow_ = 0;
+    delete privateDelegate;
+    privateDelegate = nullptr;
+    if (oldMenu)
+        ZelRelease(oldMenu);
+    ZelWindowReference_forget(this);
+}
+
+// ---- Geometry --------------------------------------------------------------------------------------------------
+
+ZelRect ZelGraphicsWindow::contentRectCached() {
+    std::lock_guard lock(geometryMutex);
+    return contentRectCached_;
+}
+
+void ZelGraphicsWindow::setContentRectCached(ZelRect rect) {
+    std::lock_guard lock(geometryMutex);
+    contentRectCached_ = rect;
+}
+
+ZelRect ZelGraphicsWindow::contentRectWhenWindowed() {
+    std::lock_guard lock(geometryMutex);
+    return contentRectWhenWindowed_;
+}
+
+void ZelGraphicsWindow::setContentRectWhenWindowed(ZelRect rect) {
+    std::lock_guard lock(geometryMutex);
+    contentRectWhenWindowed_ = rect;
+}
+
+ZelRect ZelGraphicsWindow::frame() {
+    std::lock_guard lock(geometryMutex);
+    return frame_;
+}
+
+ZelRect ZelGraphicsWindow::liveFrame() {
+    // The X server reports the window's geometry as it is, also in the middle of a resize.
+    return frame();
+}
+
+ZelSize ZelGraphicsWindow::contentAspectRatio() {
+    std::lock_guard lock(geometryMutex);
+    return contentAspectRatio_;
+}
+
+uint64_t ZelGraphicsWindow::styleMask() {
+    std::lock_guard lock(geometryMutex);
+    return styleMask_;
+}
+
+void ZelGraphicsWindow::setStyleMask(uint64_t mask) {
+    {
+        std::lock_guard lock(geometryMutex);
+        styleMask_ = mask;
+    }
+    applySizeHints();
+    applyMotifHints();
+}
+
+bool ZelGraphicsWindow::isFullScreen() {
+    // Kept under the geometry lock, so the draw thread can ask without waiting for the main thread.
+    return isInMacFullScreenMode.load() || styleMask() == 0;
+}
+
+void ZelGraphicsWindow::applySizeHints() {
+    Display *display = ZelX11_getDisplay();
+    if (!display || !xWindow_)
+        return;
+    ZelRect content = frame();
+    ZelSize aspect = contentAspectRatio();
+    bool resizable = (styleMask() & ZelWindowStyleResizable) != 0;
+    XSizeHints *hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    // Static gravity: positions given to the server are those of the content area's top-left corner.
+    hints->flags = PMinSize | PWinGravity | PPosition | USPosition;
+    hints->win_gravity = StaticGravity;
+    hints->x = static_cast<int>(content.x);
+    hints->y = static_cast<int>(content.y);
+    hints->min_width = static_cast<int>(ZelGraphicsWindowMinSize);
+    hints->min_height = static_cast<int>(ZelGraphicsWindowMinSize);
+    if (!resizable) {
+        hints->flags |= PMaxSize;
+        hints->min_width = hints->max_width = static_cast<int>(content.width);
+        hints->min_height = hints->max_height = static_cast<int>(content.height);
+    }
+    if (aspect.width > 0 && aspect.height > 0) {
+        hints->flags |= PAspect;
+        hints->min_aspect.x = hints->max_aspect.x = static_cast<int>(aspect.width);
+        hints->min_aspect.y = hints->max_aspect.y = static_cast<int>(aspect.height);
+    } else {
+        hints->flags |= PResizeInc;
+        hints->width_inc = hints->height_inc = 1;
+    }
+    XSetWMNormalHints(display, xWindow_, hints);
+    XFree(hints);
+    XFlush(display);
+}
+
+void ZelGraphicsWindow::applyMotifHints() {
+    Display *display = ZelX11_getDisplay();
+    if (!display || !xWindow_)
+        return;
+    // _MOTIF_WM_HINTS: flags (functions, decorations), functions, decorations, input mode, status.
+    enum { functionsFlag = 1, decorationsFlag = 2, allButListed = 1, resize = 2, maximize = 16, closeFunction = 32 };
+    uint64_t mask = styleMask();
+    long functions = allButListed | closeFunction;
+    if (!(mask & ZelWindowStyleResizable))
+        functions |= resize | maximize;
+    long hints[5] = {functionsFlag, functions, 1, 0, 0};
+    if (mask == 0) { // borderless
+        hints[0] |= decorationsFlag;
+        hints[2] = 0;
+    }
+    Atom motif = atom(display, "_MOTIF_WM_HINTS");
+    XChangeProperty(display, xWindow_, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char *>(hints), 5);
+    XFlush(display);
+}
+
+ZelRect ZelGraphicsWindow::visibleFrameOfScreen() {
+    Display *display = ZelX11_getDisplay();
+    if (!display)
+        return {};
+    int screen = DefaultScreen(display);
+    ZelRect visible{0, 0, static_cast<double>(DisplayWidth(display, screen)),
+                    static_cast<double>(DisplayHeight(display, screen))};
+    // The window manager's work area leaves out panels and docks.
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, RootWindow(display, screen), atom(display, "_NET_WORKAREA"), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32 && items >= 4) {
+            auto *values = reinterpret_cast<long *>(data);
+            if (values[2] > 0 && values[3] > 0)
+                visible = {static_cast<double>(values[0]), static_cast<double>(values[1]),
+                           static_cast<double>(values[2]), static_cast<double>(values[3])};
+        }
+        XFree(data);
+    }
+    return visible;
+}
+
+void ZelGraphicsWindow::setFrame(ZelRect rect) {
+    Display *display = ZelX11_getDisplay();
+    rect.x = std::clamp(std::round(rect.x), -largestSide, largestSide);
+    rect.y = std::clamp(std::round(rect.y), -largestSide, largestSide);
+    rect.width = std::clamp(std::round(rect.width), 1.0, largestSide);
+    rect.height = std::clamp(std::round(rect.height), 1.0, largestSide);
+    ZelRect old;
+    {
+        std::lock_guard lock(geometryMutex);
+        old = frame_;
+        frame_ = rect;
+    }
+    if (rect == old)
+        return;
+    if (display && xWindow_) {
+        expectedFrames_.push_back({rect, ZelLogGetTime()});
+        if (!(styleMask() & ZelWindowStyleResizable))
+            applySizeHints(); // its fixed size follows
+        XMoveResizeWindow(display, xWindow_, static_cast<int>(rect.x), static_cast<int>(rect.y),
+                          static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
+        XFlush(display);
+    }
+    // Told at once, as a window system that changes frames synchronously would tell its delegate.
+    bool resized = rect.width != old.width || rect.height != old.height;
+    if (resized) {
+        privateDelegate->windowDidResize("frame change");
+        if (layer_)
+            layer_->setNeedsDisplay();
+    }
+    if (rect.x != old.x || rect.y != old.y)
+        privateDelegate->windowDidMove();
+    publishState();
+}
+
+void ZelGraphicsWindow::setContentSize(ZelSize size) {
+    ZelRect content = frame();
+    setFrame({content.x, content.y, size.width, size.height});
+}
+
+void ZelGraphicsWindow::scheduleResize(ZelSize size) {
+    bool debug = ZelIsDebugEnabled();
+    if (debug)
+        ZEL_LOG("Requested to resize to %gx%g points.", size.width, size.height);
+    if (leftMouseDown.load()) {
+        if (debug)
+            ZEL_LOG("    The window is being dragged; deferring the resize.");
+        pendingResize = size;
+    } else {
+        if (debug)
+            ZEL_LOG("    The window is not being dragged; resizing now.");
+        setContentSize(size);
+    }
+}
+
+void ZelGraphicsWindow::publishState() {
+    ZelRect content = frame();
+    ZelWindowReferenceState state{
+        content.x, content.y, content.width, content.height, backingScaleFactorCached.load(), focused_, isFullScreen()};
+    ZelWindowReference_setState(this, &state);
+}
+
+// ---- X events ----------------------------------------------------------------------------------------------------
+
+void ZelGraphicsWindow::handleEvent(const union _XEvent *event, void *context) {
+    static_cast<ZelGraphicsWindow *>(context)->handle(event);
+}
+
+void ZelGraphicsWindow::handle(const union _XEvent *event) {
+    Display *display = ZelX11_getDisplay();
+    switch (event->type) {
+    case ConfigureNotify: {
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(display, xWindow_, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        ZelRect actual{static_cast<double>(x), static_cast<double>(y), static_cast<double>(event->xconfigure.width),
+                       static_cast<double>(event->xconfigure.height)};
+        double now = ZelLogGetTime();
+        while (!expectedFrames_.empty() && now - expectedFrames_.front().time > expectedFrameLifetime)
+            expectedFrames_.pop_front();
+        for (auto it = expectedFrames_.begin(); it != expectedFrames_.end(); ++it)
+            if (it->rect == actual) {
+                // A frame that this window asked for and reported already.
+                expectedFrames_.erase(expectedFrames_.begin(), it + 1);
+                return;
+            }
+        ZelRect old;
+        {
+            std::lock_guard lock(geometryMutex);
+            old = frame_;
+            if (old == actual)
+                return;
+            frame_ = actual;
+        }
+        // The user or the window manager changed the window.
+        if (actual.width != old.width || actual.height != old.height) {
+            if (!(styleMask() & ZelWindowStyleResizable))
+                applySizeHints();
+            privateDelegate->windowDidResize("ConfigureNotify");
+            layer_->setNeedsDisplay();
+        }
+        if (actual.x != old.x || actual.y != old.y)
+            privateDelegate->windowDidMove();
+        publishState();
+        break;
+    }
+    case Expose:
+        if (event->xexpose.count == 0)
+            layer_->setNeedsDisplay();
+        break;
+    case MapNotify:
+        mapped_ = true;
+        layer_->setNeedsDisplay();
+        break;
+    case UnmapNotify:
+        mapped_ = false;
+        break;
+    case FocusIn:
+    case FocusOut:
+        focused_ = event->type == FocusIn;
+        publishState();
+        break;
+    case ButtonPress:
+        if (event->xbutton.button == Button1)
+            leftMouseDown.store(true);
+        break;
+    case ButtonRelease:
+        if (event->xbutton.button == Button1) {
+            leftMouseDown.store(false);
+            if (!(pendingResize == ZelSize{})) {
+                if (ZelIsDebugEnabled())
+                    ZEL_LOG("The window drag has concluded; performing the deferred resize.");
+                setContentSize(pendingResize);
+                pendingResize = {};
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Triggers ----------------------------------------------------------------------------------------------------
+
+void ZelGraphicsWindow::fireUpdatedWindow() {
+    ZelWindowOpenGlUpdatedWindowTrigger trigger;
+    {
+        std::lock_guard lock(triggerMutex_);
+        trigger = updatedWindow_;
+        if (!trigger)
+            return;
+        triggerCallers_.insert(std::this_thread::get_id());
+    }
+    ZelRenderedLayers renderedLayers = ZelRenderedLayers_makeEmpty();
+    ZelRenderedLayers_setWindow(renderedLayers, ZelWindowReference_make(this));
+    // Held for the call only: the trigger retains what it keeps.
+    ZelRetain(renderedLayers);
+    trigger(renderedLayers);
+    ZelRelease(renderedLayers);
+    {
+        std::lock_guard lock(triggerMutex_);
+        triggerCallers_.erase(triggerCallers_.find(std::this_thread::get_id()));
+    }
+    triggerReturned_.notify_all();
+}
+
+void ZelGraphicsWindow::fireShowedWindow() {
+    ZelWindowOpenGlShowedWindowTrigger trigger;
+    {
+        std::lock_guard lock(triggerMutex_);
+        trigger = showedWindow_;
+        if (!trigger)
+            return;
+        triggerCallers_.insert(std::this_thread::get_id());
+    }
+    trigger(ZelWindowReference_make(this));
+    {
+        std::lock_guard lock(triggerMutex_);
+        triggerCallers_.erase(triggerCallers_.find(std::this_thread::get_id()));
+    }
+    triggerReturned_.notify_all();
+}
+
+ZelWindowOpenGlRequestedFrameTrigger ZelGraphicsWindow::requestedFrame() {
+    std::lock_guard lock(triggerMutex_);
+    return requestedFrame_;
+}
+
+void ZelGraphicsWindow::enableUpdatedWindowTrigger(ZelWindowOpenGlUpdatedWindowTrigger trigger) {
+    {
+        std::lock_guard lock(triggerMutex_);
+        updatedWindow_ = trigger;
+    }
+    fireUpdatedWindow();
+    layer_->enableTriggers();
+}
+
+void ZelGraphicsWindow::enableShowedWindowTrigger(ZelWindowOpenGlShowedWindowTrigger showed,
+                                                  ZelWindowOpenGlRequestedFrameTrigger requested) {
+    {
+        std::lock_guard lock(triggerMutex_);
+        showedWindow_ = showed;
+    }
+    fireShowedWindow();
+    {
+        std::lock_guard lock(triggerMutex_);
+        requestedFrame_ = requested;
+    }
+    layer_->enableTriggers();
+}
+
+void ZelGraphicsWindow::disableTriggers() {
+    // The display refresh stops first: it returns only after its last frame-time call has returned.
+    layer_->disableTriggers();
+    std::unique_lock lock(triggerMutex_);
+    updatedWindow_ = nullptr;
+    showedWindow_ = nullptr;
+    requestedFrame_ = nullptr;
+    // A trigger call under way on another thread finishes before this returns; one on this thread (a trigger that
+    // disables its own window) cannot be waited for.
+    std::thread::id self = std::this_thread::get_id();
+    triggerReturned_.wait(lock, [&] { return triggerCallers_.size() == triggerCallers_.count(self); });
+}
+
+void ZelGraphicsWindow::draw() { layer_->draw(); }
+
+// ---- Properties --------------------------------------------------------------------------------------------------
+
+void ZelGraphicsWindow::setTitle(const char *title) {
+    titleBackup = title ? title : "";
+    Display *display = ZelX11_getDisplay();
+    if (display && xWindow_) {
+        XStoreName(display, xWindow_, titleBackup.c_str());
+        XChangeProperty(display, xWindow_, atom(display, "_NET_WM_NAME"), atom(display, "UTF8_STRING"), 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(titleBackup.c_str()),
+                        static_cast<int>(titleBackup.size()));
+        XFlush(display);
+    }
+    ZelWindowReference_setTitle(this, titleBackup.c_str());
+}
+
+void ZelGraphicsWindow::setAlpha(double alpha) {
+    alpha_ = std::clamp(alpha, 0.0, 1.0);
+    Display *display = ZelX11_getDisplay();
+    if (!display || !xWindow_)
+        return;
+    // A compositing manager blends the window by this value; without one the window shows opaque.
+    unsigned long opacity = static_cast<unsigned long>(std::lround(alpha_ * 0xffffffffUL));
+    XChangeProperty(display, xWindow_, atom(display, "_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&opacity), 1);
+    XFlush(display);
+}
+
+void ZelGraphicsWindow::orderFrontAndMakeKey() {
+    Display *display = ZelX11_getDisplay();
+    if (!display || !xWindow_)
+        return;
+    XMapRaised(display, xWindow_);
+    // The window manager gives the focus (a direct XSetInputFocus would fail on a window not yet viewable).
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xWindow_;
+    event.xclient.message_type = atom(display, "_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // from an application
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
+void ZelGraphicsWindow::setLevel(int32_t level) {
+    if (level < 0 || level > 2)
+        return;
+    level_ = level;
+    Display *display = ZelX11_getDisplay();
+    if (!display || !xWindow_)
+        return;
+    Atom state = atom(display, "_NET_WM_STATE");
+    Atom above = atom(display, "_NET_WM_STATE_ABOVE");
+    Atom below = atom(display, "_NET_WM_STATE_BELOW");
+    // Both in the property (read when the window is mapped) and as requests to the window manager (when mapped).
+    std::vector<Atom> states;
+    if (level == 0)
+        states.push_back(below);
+    if (level == 2)
+        states.push_back(above);
+    XChangeProperty(display, xWindow_, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(states.data()), static_cast<int>(states.size()));
+    if (mapped_) {
+        const struct {
+            Atom which;
+            bool set;
+        } changes[] = {{above, level == 2}, {below, level == 0}};
+        for (const auto &change : changes) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = xWindow_;
+            event.xclient.message_type = state;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = change.set ? 1 : 0; // add or remove
+            event.xclient.data.l[1] = static_cast<long>(change.which);
+            event.xclient.data.l[3] = 1;
+            XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       &event);
+        }
+    }
+    XFlush(display);
+}
+
+void ZelGraphicsWindow::setResizable(bool resizable) {
+    if (isFullScreen()) {
+        uint64_t mask = styleMaskWhenWindowed.load();
+        styleMaskWhenWindowed.store(resizable ? (mask | ZelWindowStyleResizable) : (mask & ~ZelWindowStyleResizable));
+        return;
+    }
+    uint64_t mask = styleMask();
+    setStyleMask(resizable ? (mask | ZelWindowStyleResizable) : (mask & ~ZelWindowStyleResizable));
+}
+
+void ZelGraphicsWindow::setProperties(ZelList_ZelWindowProperty properties) {
+    if (!properties)
+        return;
+    uint64_t count = ZelListGetCount_ZelWindowProperty(properties);
+    for (uint64_t i = 1; i <= count; ++i) {
+        ZelWindowProperty property = ZelListGetValue_ZelWindowProperty(properties, i);
+        if (ZelIsDebugEnabled()) {
+            char *summary = ZelWindowProperty_getSummary(property);
+            ZEL_LOG("%s", summary ? summary : "");
+            free(summary);
+        }
+        applyProperty(property);
+    }
+}
+
+void ZelGraphicsWindow::applyProperty(const ZelWindowProperty &property) {
+    double scale = backingScaleFactor();
+    switch (property.type) {
+    case ZelWindowPropertyType_Title:
+        setTitle(property.title ? property.title : "");
+        fireUpdatedWindow();
+        break;
+    case ZelWindowPropertyType_FullScreen:
+        // This window does not go full screen: the property changes nothing.
+        break;
+    case ZelWindowPropertyType_Position: {
+        double left = static_cast<double>(property.left), top = static_cast<double>(property.top);
+        if (property.unit == ZelCoordinateUnit_Pixels) {
+            left /= scale;
+            top /= scale;
+        }
+        if (std::fabs(left) > largestSide || std::fabs(top) > largestSide) {
+            ZEL_LOG("Warning: Window position (%lld, %lld) is outside the screen's coordinates; it is kept inside.",
+                    static_cast<long long>(property.left), static_cast<long long>(property.top));
+            left = std::clamp(left, -largestSide, largestSide);
+            top = std::clamp(top, -largestSide, largestSide);
+        }
+        if (isFullScreen()) {
+            ZelRect windowed = contentRectWhenWindowed();
+            setContentRectWhenWindowed({left, top, windowed.width, windowed.height});
+        } else {
+            ZelRect content = frame();
+            setFrame({left, top, content.width, content.height});
+        }
+        break;
+    }
+    case ZelWindowPropertyType_Size: {
+        double width = static_cast<double>(property.width), height = static_cast<double>(property.height);
+        bool pixels = property.unit == ZelCoordinateUnit_Pixels;
+        if (pixels) {
+            width /= scale;
+            height /= scale;
+        }
+        maintainsPixelSizeWhenBackingChanges.store(pixels);
+        if (!(width >= 1 && height >= 1 && width <= largestSide && height <= largestSide)) {
+            ZEL_LOG("Error: Couldn't change window size to %lldx%lld: %s", static_cast<long long>(property.width),
+                    static_cast<long long>(property.height), "each side must be from 1 to 32767 points");
+            constrainToScreen = true;
+            break;
+        }
+        if (isFullScreen()) {
+            ZelRect windowed = contentRectWhenWindowed();
+            setContentRectWhenWindowed({windowed.x, windowed.y, width, height});
+        } else {
+            ZelRect content = frame();
+            constrainToScreen = false;
+            setFrame({content.x, content.y, width, height});
+            constrainToScreen = true;
+        }
+        break;
+    }
+    case ZelWindowPropertyType_AspectRatio: {
+        double ratio = property.aspectRatio;
+        if (!(ratio >= 0.0001 && ratio <= 10000)) {
+            ZEL_LOG("Error: Couldn't change window aspect ratio to %g since it's unrealistically narrow.", ratio);
+            break;
+        }
+        double w = frame().width;
+        setAspectRatio(static_cast<uint32_t>(w), static_cast<uint32_t>(w / ratio));
+        break;
+    }
+    case ZelWindowPropertyType_AspectRatioReset:
+        unlockAspectRatio();
+        break;
+    case ZelWindowPropertyType_Resizable:
+        setResizable(property.resizable);
+        break;
+    case ZelWindowPropertyType_Cursor:
+        cursor.store(property.cursor);
+        view_->resetCursorRects();
+        break;
+    case ZelWindowPropertyType_Level:
+        setLevel(property.level);
+        break;
+    default: // interaction, none
+        break;
+    }
+}
+
+void ZelGraphicsWindow::setAspectRatio(uint32_t width, uint32_t height) {
+    double w = std::max<double>(width, static_cast<double>(ZelGraphicsWindowMinSize));
+    double h = std::max<double>(height, static_cast<double>(ZelGraphicsWindowMinSize));
+    {
+        std::lock_guard lock(geometryMutex);
+        if (contentAspectRatio_ == ZelSize{w, h})
+            return;
+        contentAspectRatio_ = {w, h};
+    }
+    applySizeHints();
+    if (isFullScreen()) {
+        fireUpdatedWindow();
+        fireShowedWindow();
+        return;
+    }
+    ZelRect live = liveFrame();
+    double r = w / h;
+    if (userResizedWindow) {
+        w = live.width;
+        h = w / r;
+    }
+    ZelRect visible = visibleFrameOfScreen();
+    if (visible.width < w || visible.height < h) {
+        if (r < visible.width / visible.height) {
+            h = visible.height;
+            w = r * h;
+        } else {
+            w = visible.width;
+            h = w / r;
+        }
+    }
+    // The top-left corner stays where it is.
+    programmaticallyResizingWindow.store(true);
+    setFrame({live.x, live.y, w, h});
+    programmaticallyResizingWindow.store(false);
+    fireUpdatedWindow();
+    fireShowedWindow();
+}
+
+void ZelGraphicsWindow::unlockAspectRatio() {
+    {
+        std::lock_guard lock(geometryMutex);
+        contentAspectRatio_ = {};
+    }
+    // Resize increments of 1 × 1 replace the aspect-ratio constraint.
+    applySizeHints();
+}
+
+void ZelGraphicsWindow::close() {
+    // No frame is drawn once the layer has closed.
+    layer_->close();
+    privateDelegate->windowWillClose();
+    Display *display = ZelX11_getDisplay();
+    if (display && xWindow_) {
+        XUnmapWindow(display, xWindow_);
+        XFlush(display);
+    }
+    focused_ = false;
+    publishState();
+}
