@@ -74,6 +74,52 @@ void setLinearColorUniform(GLint location, ZelColor color) {
 
 float linearBrightness(float brightness) { return (float)std::pow((double)brightness, 2.2); }
 
+/// The count and the per-light uniforms of one light array (`arrayPrefix` is its name up to the index, e.g.
+/// "pointLights["). Point and spot lights share colour, brightness, position, range and sharpness; a spot light also
+/// has a direction and a cone. Nothing is set when the shader does not use the array.
+void setLightUniforms(ZelGlProgram program, const char *countName, const char *arrayPrefix,
+                      ZelList_ZelSceneObject lights, bool isSpot) {
+    GLint location = ZelGlProgram_getUniformLocation(program, countName);
+    if (location == -1)
+        return;
+    int count = (int)ZelListGetCount_ZelSceneObject(lights);
+    glUniform1i(location, count);
+    char uniformName[64];
+    const size_t prefixLength = strlen(arrayPrefix);
+    strcpy(uniformName, arrayPrefix);
+    char *suffixStart = uniformName + prefixLength;
+    for (int i = 0; i < count; ++i) {
+        ZelSceneObject light = ZelListGetValue_ZelSceneObject(lights, i + 1);
+        ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].color");
+        if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
+            setLinearColorUniform(location, ZelSceneObject_getLightColor(light));
+        ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].brightness");
+        if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
+            glUniform1f(location, linearBrightness(ZelSceneObject_getLightBrightness(light)));
+        ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].position");
+        if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1) {
+            ZelPoint3d position = ZelSceneObject_getTranslation(light);
+            glUniform3f(location, position.x, position.y, position.z);
+        }
+        if (isSpot) {
+            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].direction");
+            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1) {
+                ZelPoint3d direction = ZelTransform_getDirection(ZelSceneObject_getTransform(light));
+                glUniform3f(location, direction.x, direction.y, direction.z);
+            }
+            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].cone");
+            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
+                glUniform1f(location, ZelSceneObject_getLightCone(light));
+        }
+        ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].range");
+        if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
+            glUniform1f(location, ZelSceneObject_getLightRange(light));
+        ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].sharpness");
+        if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
+            glUniform1f(location, ZelSceneObject_getLightSharpness(light));
+    }
+}
+
 void freeInternalObject(ZelSceneRendererInternal_object *object) {
     if (!object)
         return;
@@ -1066,69 +1112,8 @@ void ZelSceneRenderer_drawSceneObject(ZelSceneObject sceneObject, ZelSceneRender
     if ((location = ZelGlProgram_getUniformLocation(program, "ambientBrightness")) != -1)
         glUniform1f(location, linearBrightness(sceneRenderer->ambientBrightness));
 
-    char uniformName[64];
-    if ((location = ZelGlProgram_getUniformLocation(program, "pointLightCount")) != -1) {
-        int count = (int)ZelListGetCount_ZelSceneObject(sceneRenderer->pointLights);
-        glUniform1i(location, count);
-        const size_t prefixLength = strlen("pointLights[");
-        strcpy(uniformName, "pointLights[");
-        char *suffixStart = uniformName + prefixLength;
-        for (int i = 0; i < count; ++i) {
-            ZelSceneObject light = ZelListGetValue_ZelSceneObject(sceneRenderer->pointLights, i + 1);
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].color");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
-                setLinearColorUniform(location, ZelSceneObject_getLightColor(light));
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].brightness");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
-                glUniform1f(location, linearBrightness(ZelSceneObject_getLightBrightness(light)));
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].position");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1) {
-                ZelPoint3d position = ZelSceneObject_getTranslation(light);
-                glUniform3f(location, position.x, position.y, position.z);
-            }
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].range");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
-                glUniform1f(location, ZelSceneObject_getLightRange(light));
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].sharpness");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
-                glUniform1f(location, ZelSceneObject_getLightSharpness(light));
-        }
-    }
-    if ((location = ZelGlProgram_getUniformLocation(program, "spotLightCount")) != -1) {
-        int count = (int)ZelListGetCount_ZelSceneObject(sceneRenderer->spotLights);
-        glUniform1i(location, count);
-        const size_t prefixLength = strlen("spotLights[");
-        strcpy(uniformName, "spotLights[");
-        char *suffixStart = uniformName + prefixLength;
-        for (int i = 0; i < count; ++i) {
-            ZelSceneObject light = ZelListGetValue_ZelSceneObject(sceneRenderer->spotLights, i + 1);
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].color");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
-                setLinearColorUniform(location, ZelSceneObject_getLightColor(light));
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].brightness");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
-                glUniform1f(location, linearBrightness(ZelSceneObject_getLightBrightness(light)));
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].position");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1) {
-                ZelPoint3d position = ZelSceneObject_getTranslation(light);
-                glUniform3f(location, position.x, position.y, position.z);
-            }
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].direction");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1) {
-                ZelPoint3d direction = ZelTransform_getDirection(ZelSceneObject_getTransform(light));
-                glUniform3f(location, direction.x, direction.y, direction.z);
-            }
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].cone");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
-                glUniform1f(location, ZelSceneObject_getLightCone(light));
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].range");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
-                glUniform1f(location, ZelSceneObject_getLightRange(light));
-            ZelSceneRenderer_addUniformSuffix(suffixStart, i, "].sharpness");
-            if ((location = ZelGlProgram_getUniformLocation(program, uniformName)) != -1)
-                glUniform1f(location, ZelSceneObject_getLightSharpness(light));
-        }
-    }
+    setLightUniforms(program, "pointLightCount", "pointLights[", sceneRenderer->pointLights, false);
+    setLightUniforms(program, "spotLightCount", "spotLights[", sceneRenderer->spotLights, true);
 
     ZelSceneRendererGlState *state = &sceneRenderer->glState;
     ZelSceneRendererGlState_setDepthMask(state, !shader->isTransparent);

@@ -130,16 +130,6 @@ void getTexImage(GLenum target, GLenum format, GLenum type, size_t size, void *b
         glGetTexImage(target, 0, format, type, buffer);
 }
 
-// A reference on a pointer taken from outside text is handed back without freeing a value that nobody held yet.
-void dropValidatedReference(const void *pointer) {
-    int count = ZelRetain(pointer);
-    ZelRelease(pointer);
-    // Count 2: the value was made and not yet retained by anyone; releasing again would free it under its maker, so
-    // this reader's reference stays.
-    if (count >= 3)
-        ZelRelease(pointer);
-}
-
 } // namespace
 
 // --- Makers and lifecycle --------------------------------------------------------------------------------------------
@@ -318,25 +308,15 @@ extern "C" ZelImage ZelImage_makeFromJsonWithDimensions(json_object *json, unsig
 
     json_object *member = nullptr;
     if (json_object_object_get_ex(json, "pointer", &member)) {
-        if (!json_object_is_type(member, json_type_int)) {
-            ZEL_LOG("Error: An image's \"pointer\" must be an integer, not %s.",
-                    json_object_to_json_string_ext(member, JSON_C_TO_STRING_PLAIN));
+        auto source = static_cast<ZelImage>(ZelValue_retainPointerMember(member, ZelImage_free, "An", "image"));
+        if (!source)
             return nullptr;
-        }
-        int64_t address = json_object_get_int64(member);
-        auto source = reinterpret_cast<ZelImage>(static_cast<intptr_t>(address));
-        // The address comes from text: it is only followed once the heap vouches for a live image there.
-        if (!ZelHeap_retainIfLiveOfType(source, ZelImage_free)) {
-            ZEL_LOG("Error: {\"pointer\": %lld} doesn't name a live image of this process.",
-                    static_cast<long long>(address));
-            return nullptr;
-        }
         ZelImage image = nullptr;
         if ((!pixelsWide && !pixelsHigh) || (source->pixelsWide == pixelsWide && source->pixelsHigh == pixelsHigh))
             image = source;
         else if (pixelsWide && pixelsHigh)
             image = makeImageOverTextureOf(source, pixelsWide, pixelsHigh);
-        dropValidatedReference(source);
+        ZelValue_dropValidatedReference(source);
         return image;
     }
 

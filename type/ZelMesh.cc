@@ -204,14 +204,6 @@ void download(ZelMesh mesh) {
     }
 }
 
-void dropValidatedReference(const void *pointer) {
-    int count = ZelRetain(pointer);
-    ZelRelease(pointer);
-    // Count 2: the mesh was made and not yet retained by anyone; releasing again would free it under its maker.
-    if (count >= 3)
-        ZelRelease(pointer);
-}
-
 } // namespace
 
 // --- Makers
@@ -597,20 +589,9 @@ extern "C" ZelMesh ZelMesh_makeFromJson(json_object *json) {
     json_object *member = nullptr;
     if (!json || !json_object_object_get_ex(json, "pointer", &member))
         return nullptr;
-    if (!json_object_is_type(member, json_type_int)) {
-        ZEL_LOG("Error: A mesh's \"pointer\" must be an integer, not %s.",
-                json_object_to_json_string_ext(member, JSON_C_TO_STRING_PLAIN));
-        return nullptr;
-    }
-    int64_t address = json_object_get_int64(member);
-    auto mesh = reinterpret_cast<ZelMesh>(static_cast<intptr_t>(address));
-    // The address comes from text: it is only followed once the heap vouches for a live mesh there.
-    if (!ZelHeap_retainIfLiveOfType(mesh, ZelMesh_free)) {
-        ZEL_LOG("Error: {\"pointer\": %lld} doesn't name a live mesh of this process.",
-                static_cast<long long>(address));
-        return nullptr;
-    }
-    dropValidatedReference(mesh);
+    auto mesh = static_cast<ZelMesh>(ZelValue_retainPointerMember(member, ZelMesh_free, "A", "mesh"));
+    if (mesh)
+        ZelValue_dropValidatedReference(mesh);
     return mesh;
 }
 

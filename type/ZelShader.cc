@@ -5,6 +5,7 @@
 #include "node/zel.time/ZelTime.h"
 #include "platform/heap/ZelHeap.h"
 #include "platform/heap/ZelLog.h"
+#include "type/ZelValueCommon.h"
 #include "type/list/ZelList_ZelBoolean.h"
 #include "type/list/ZelList_ZelColor.h"
 #include "type/list/ZelList_ZelInteger.h"
@@ -400,12 +401,7 @@ extern "C" ZelShader ZelShader_makeFromJson(json_object *json) {
         ZEL_LOG("Error: The JSON names no live shader (pointer %p).", static_cast<void *>(shader));
         return nullptr;
     }
-    // The caller gets it unretained, as it was; but a shader nobody holds yet must not be freed by giving the
-    // check's reference back, so that one stays.
-    int count = ZelRetain(shader);
-    ZelRelease(shader);
-    if (count > 2)
-        ZelRelease(shader);
+    ZelValue_dropValidatedReference(shader);
     return shader;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/heap/ZelLog.h"
 
 #include "type/ZelReal.h"
+#include "type/ZelValueCommon.h"
 #include "type/list/ZelList_ZelInteger.h"
 #include "type/list/ZelList_ZelText.h"
 
@@ -513,21 +514,17 @@ extern "C" ZelText ZelText_makeFromMacRoman(const char *data) {
 }
 
 extern "C" char *ZelText_format(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list measureArgs;
-    va_copy(measureArgs, args);
-    int length = vsnprintf(nullptr, 0, format, measureArgs);
-    va_end(measureArgs);
-    if (length < 0) {
-        va_end(args);
-        ZEL_LOG("Error: the format \"%s\" cannot be used", format ? format : "(null)");
+    if (!format) {
+        ZEL_LOG("Error: the format \"(null)\" cannot be used");
         return nullptr;
     }
-    char *text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
-    if (text)
-        vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
+    va_list args;
+    va_start(args, format);
+    bool unusableFormat = false;
+    char *text = ZelValue_formatArguments(format, args, &unusableFormat);
     va_end(args);
+    if (unusableFormat)
+        ZEL_LOG("Error: the format \"%s\" cannot be used", format ? format : "(null)");
     return text;
 }
 

@@ -1,11 +1,14 @@
 // Helpers shared by the value type modules: the malloc'd summary formatter, the JSON-text round trip that every
-// type's makeFromString/getString is built on, saturating float-to-integer conversions, and the table that the
-// enumeration modules are written as.
+// type's makeFromString/getString is built on, saturating float-to-integer conversions, the table that the
+// enumeration modules are written as, and the reading of the heap addresses that JSON texts carry.
 //
-// Threads: every helper is pure and may run on any thread.
+// Threads: every helper may run on any thread; all but the heap-address helpers are pure.
 // Ownership: texts returned are allocated with malloc and freed by the caller with free; they are not registered
 // with the heap.
 #pragma once
+
+#include "platform/heap/ZelHeap.h"
+#include "platform/heap/ZelLog.h"
 
 #include <json-c/json.h>
 
@@ -16,22 +19,30 @@
 #include <cstdlib>
 #include <cstring>
 
+/// ZelValue_format on a va_list that the caller has started and ends afterwards. `*unusableFormat`, when given, tells
+/// a format that cannot be used apart from exhausted memory (both give NULL).
+__attribute__((format(printf, 1, 0))) inline char *ZelValue_formatArguments(const char *format, va_list args,
+                                                                            bool *unusableFormat = nullptr) {
+    va_list measureArgs;
+    va_copy(measureArgs, args);
+    int length = vsnprintf(nullptr, 0, format, measureArgs);
+    va_end(measureArgs);
+    if (unusableFormat)
+        *unusableFormat = length < 0;
+    if (length < 0)
+        return nullptr;
+    char *text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
+    if (text)
+        vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
+    return text;
+}
+
 /// printf-style formatting into a new malloc'd text: one pass to measure, one to fill. Never NULL on success;
 /// NULL only when memory is exhausted or the format is unusable.
 __attribute__((format(printf, 1, 2))) inline char *ZelValue_format(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    va_list measureArgs;
-    va_copy(measureArgs, args);
-    int length = vsnprintf(nullptr, 0, format, measureArgs);
-    va_end(measureArgs);
-    if (length < 0) {
-        va_end(args);
-        return nullptr;
-    }
-    char *text = static_cast<char *>(malloc(static_cast<size_t>(length) + 1));
-    if (text)
-        vsnprintf(text, static_cast<size_t>(length) + 1, format, args);
+    char *text = ZelValue_formatArguments(format, args);
     va_end(args);
     return text;
 }
@@ -122,3 +133,34 @@ struct ZelEnumTable {
 
 #define ZEL_ENUM_TABLE(entries, readFallback, writeFallback, summaryFallback)                                          \
     ZelEnumTable { entries, sizeof(entries) / sizeof((entries)[0]), readFallback, writeFallback, summaryFallback }
+
+/// The live value that a JSON "pointer" member names (an address this process wrote into the text), checked against
+/// the heap before it is followed: the heap then holds one more reference on it, which the caller hands back with
+/// ZelValue_dropValidatedReference. NULL, logged, when the member is no integer or names no live value released by
+/// `deallocate`. `article` and `noun` name the type in the messages ("An", "image").
+inline void *ZelValue_retainPointerMember(json_object *member, void (*deallocate)(void *), const char *article,
+                                          const char *noun) {
+    if (!json_object_is_type(member, json_type_int)) {
+        ZEL_LOG("Error: %s %s's \"pointer\" must be an integer, not %s.", article, noun,
+                json_object_to_json_string_ext(member, JSON_C_TO_STRING_PLAIN));
+        return nullptr;
+    }
+    int64_t address = json_object_get_int64(member);
+    void *value = reinterpret_cast<void *>(static_cast<intptr_t>(address));
+    if (!ZelHeap_retainIfLiveOfType(value, deallocate)) {
+        ZEL_LOG("Error: {\"pointer\": %lld} doesn't name a live %s of this process.", static_cast<long long>(address),
+                noun);
+        return nullptr;
+    }
+    return value;
+}
+
+/// Hands back the reference that a heap check took on a value read from outside text, so that the reader gets it
+/// unretained, as it was. A value that nobody holds yet (count 2 with the check's) keeps that reference: giving it
+/// back would free it under its maker.
+inline void ZelValue_dropValidatedReference(const void *pointer) {
+    int count = ZelRetain(pointer);
+    ZelRelease(pointer);
+    if (count >= 3)
+        ZelRelease(pointer);
+}

@@ -4,15 +4,14 @@
 #include "composition/ZelComposition.h"
 #include "composition/ZelCompositionGraph_internal.h"
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
 #include "platform/runtime/ZelCompositionRuntime.h"
 #include "tests/composition/doubles/ZelCompositionDoubles.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,13 +48,6 @@ std::vector<std::string> startedNodes() {
     for (const std::string &line : ZelDoubles::logLines("started "))
         nodes.push_back(line.substr(8));
     return nodes;
-}
-
-std::mutex gLogMutex;
-std::vector<std::string> gLogged;
-void captureLog(const char *message, void *) {
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    gLogged.push_back(message);
 }
 
 class ZelCompositionEvents : public ::testing::Test {
@@ -359,15 +351,15 @@ TEST_F(ZelCompositionEvents, TriggersFiredFromOutside) {
 
     // Published inputs can't be fired this way: their nodes would run unclaimed.
     ZelDoubles::clearLog();
-    gLogged.clear();
-    ZelLog_setSink(captureLog, nullptr);
+    ZelTestLog capture;
     ZelCompositionMgoD8ex86_64__compositionFireTriggerPortEvent(nullptr, "PublishedInputsTrigger:spunOff");
     ZelCompositionMgoD8ex86_64__compositionFireTriggerPortEvent(nullptr, "NoSuchNode:port");
-    ZelLog_setSink(nullptr, nullptr);
+    capture.stop();
     EXPECT_EQ(ZelDoubles::pendingWorkerCount(), 0u);
     EXPECT_TRUE(ZelDoubles::log().empty());
-    ASSERT_EQ(gLogged.size(), 1u);
-    EXPECT_NE(gLogged[0].find("Error: \"PublishedInputsTrigger:spunOff\" can't be fired directly"), std::string::npos);
+    const std::vector<std::string> logged = capture.lines();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Error: \"PublishedInputsTrigger:spunOff\" can't be fired directly"), std::string::npos);
 }
 
 TEST(ZelCompositionLifecycle, SetUpStartStopFiniReleaseInstanceDataOnce) {

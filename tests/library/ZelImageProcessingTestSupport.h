@@ -1,9 +1,8 @@
 // Helpers of the image-processing tests: images made from BGRA bytes, read back, and compared with pixels computed
-// on the CPU; a capturing log sink.
+// on the CPU.
 #pragma once
 
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
 #include "type/ZelImage.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -165,41 +163,5 @@ inline ::testing::AssertionResult picturesMatch(const Picture &actual, const Pic
         return ::testing::AssertionFailure() << reported << " pixels differ by more than " << tolerance << failures;
     return ::testing::AssertionSuccess();
 }
-
-/// Captures log lines while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        std::lock_guard<std::mutex> guard(mutex());
-        lines().clear();
-        ZelLog_setSink(
-            [](const char *message, void *) {
-                std::lock_guard<std::mutex> g(mutex());
-                lines().emplace_back(message);
-            },
-            nullptr);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    bool contains(const std::string &text) const {
-        std::lock_guard<std::mutex> guard(mutex());
-        for (const std::string &line : lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    static std::mutex &mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string> &lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-};
 
 } // namespace zeltest

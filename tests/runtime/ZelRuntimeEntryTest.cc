@@ -3,8 +3,8 @@
 #include "runtime/ZelRuntime.h"
 
 #include "platform/dispatch/ZelDispatch.h"
-#include "platform/heap/ZelEventLoop.h"
 #include "platform/runtime/ZelRuntimeState.h"
+#include "tests/support/ZelTestMainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -90,9 +90,7 @@ TEST(ZelRuntimeEntryTest, AHostsRuntimeStateIsTakenWithoutSignalHandlers) {
     zelEnableTermination(state);
 
     zelStopComposition(state);
-    for (int i = 0; i < 400 && !zelIsCurrentCompositionStopped(); ++i)
-        ZelEventLoop_processEvent(0);
-    EXPECT_TRUE(zelIsCurrentCompositionStopped());
+    EXPECT_TRUE(ZelTestMainThread::pumpUntil([] { return zelIsCurrentCompositionStopped(); }));
     EXPECT_EQ(cleanupCalls, 1);
 
     EXPECT_EQ(finiCalls, 0);

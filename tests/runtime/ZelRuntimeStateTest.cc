@@ -3,8 +3,9 @@
 #include "platform/runtime/ZelRuntimeState.h"
 #include "platform/app/ZelApp.h"
 #include "platform/heap/ZelEventLoop.h"
-#include "platform/heap/ZelLog.h"
 #include "platform/runtime/ZelCompositionState.h"
+#include "tests/support/ZelTestLog.h"
+#include "tests/support/ZelTestMainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -81,32 +82,10 @@ void finiCallback() {
     calls.push_back("finiCallback");
 }
 
-struct LogCapture {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogCapture() {
-        ZelLog_setSink(
-            [](const char *message, void *context) {
-                auto *self = static_cast<LogCapture *>(context);
-                std::lock_guard lock(self->mutex);
-                self->lines.emplace_back(message);
-            },
-            this);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    bool contains(const std::string &text) {
-        std::lock_guard lock(mutex);
-        for (const auto &line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
-
-class ZelRuntimeStateTest : public ::testing::Test {
+class ZelRuntimeStateTest : public ZelTestMainThread {
 protected:
     void SetUp() override {
-        ZelDispatch_setMainThread();
+        ZelTestMainThread::SetUp();
         // The runtime state alone: no control or telemetry channel opens for the addresses given below.
         ZelRuntimeState::setChannelHooks(nullptr);
         self = dlopen(nullptr, RTLD_NOW);
@@ -137,9 +116,7 @@ protected:
     }
     /// Serves the main thread until the composition has stopped; false if it never did.
     bool serveUntilStopped() {
-        for (int i = 0; i < 400 && !state->isStopped(); ++i)
-            ZelEventLoop_processEvent(0);
-        return state->isStopped();
+        return pumpUntil([&] { return state->isStopped(); });
     }
 
     void *self = nullptr;
@@ -224,7 +201,7 @@ TEST_F(ZelRuntimeStateTest, AnExecutableWithoutACompositionIsReportedAndCountsAs
     // A library's handle: its symbols do not include this program's entry points.
     void *library = dlopen("libZelDispatch.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr);
-    LogCapture log;
+    ZelTestLog log;
     state->init(nullptr, nullptr, nullptr, false, 0, -1, false, "", library);
     state->startComposition();
     EXPECT_TRUE(state->isStopped());
@@ -299,7 +276,7 @@ TEST_F(ZelRuntimeStateTest, ChannelHooksOpenAtInitAndCloseAtFini) {
 }
 
 TEST_F(ZelRuntimeStateTest, TerminationIsCounted) {
-    LogCapture log;
+    ZelTestLog log;
     state->disableTermination();
     state->enableTermination();
     EXPECT_FALSE(log.contains("Warning: Termination was enabled more often"));

@@ -2,6 +2,7 @@
 #include "library/ZelImageBlur.h"
 #include "library/ZelImageBlur_internal.h"
 #include "tests/library/ZelImageProcessingTestSupport.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -384,7 +385,7 @@ TEST_F(ZelImageBlurReadBack, NothingToDoReturnsTheInput) {
     EXPECT_EQ(ZelImageBlur_blur(blur, nullptr, nullptr, ZelImageBlur_Shape_Gaussian, 2, false, 1), nullptr);
     EXPECT_EQ(ZelImage_blur(nullptr, 2), nullptr);
     {
-        LogCapture log;
+        ZelTestLog log;
         EXPECT_EQ(ZelImageBlur_blur(nullptr, image, nullptr, ZelImageBlur_Shape_Gaussian, 2, false, 1), nullptr);
         EXPECT_TRUE(log.contains("Error:"));
     }
@@ -394,7 +395,7 @@ TEST_F(ZelImageBlurReadBack, NothingToDoReturnsTheInput) {
 TEST_F(ZelImageBlurReadBack, ARectangleTextureIsRefused) {
     ZelImage rectangle = makeRectangleImage(makePattern(4, 4, true));
     ASSERT_NE(rectangle, nullptr);
-    LogCapture log;
+    ZelTestLog log;
     EXPECT_EQ(ZelImageBlur_blur(blur, rectangle, nullptr, ZelImageBlur_Shape_Box, 2, false, 1), nullptr);
     EXPECT_EQ(ZelImageBlur_blurDirectionally(blur, rectangle, nullptr, ZelImageBlur_Shape_Box, 2, 1, 0, true, false),
               nullptr);

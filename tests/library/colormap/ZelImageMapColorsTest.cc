@@ -1,6 +1,7 @@
 // Colour mapping: read-back of small mapped images against the same gradient lookup done on the CPU.
 #include "library/ZelImageMapColors.h"
 #include "tests/library/ZelImageProcessingTestSupport.h"
+#include "tests/support/ZelTestLog.h"
 #include "type/list/ZelList_ZelColor.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST(ZelImageMapColors, ARectangleTextureIsRefused) {
     ZelImage rectangle = makeRectangleImage(makePattern(4, 4, true));
     ASSERT_NE(rectangle, nullptr);
     ZelList_ZelColor colors = makeList({rgba(1, 0, 0, 1)});
-    LogCapture log;
+    ZelTestLog log;
     EXPECT_EQ(ZelImage_mapColors(rectangle, colors, 1), nullptr);
     EXPECT_TRUE(log.contains("Error: Can't map the colours of an image whose texture target is GL_TEXTURE_RECTANGLE"));
     ZelRelease(colors);

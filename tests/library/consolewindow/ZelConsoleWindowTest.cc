@@ -11,8 +11,9 @@
 #include "platform/dispatch/ZelDispatch.h"
 #include "platform/heap/ZelEventLoop.h"
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
 #include "platform/x11/ZelX11.h"
+#include "tests/support/ZelTestLog.h"
+#include "tests/support/ZelTestMainThread.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -62,37 +63,17 @@ std::vector<Fired> charactersOf(const std::string &s) {
     return result;
 }
 
-// ---- Log capture ------------------------------------------------------------------------------------------------
-
-std::mutex logMutex;
-std::vector<std::string> logLines;
-void logSink(const char *message, void *) {
-    std::lock_guard lock(logMutex);
-    logLines.emplace_back(message);
-}
-bool logged(const std::string &part) {
-    std::lock_guard lock(logMutex);
-    for (const std::string &line : logLines)
-        if (line.find(part) != std::string::npos)
-            return true;
-    return false;
-}
-
 std::u16string u16(const std::string &ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // ---- The model, without an X window ---------------------------------------------------------------------------
 
-struct ConsoleModelTest : ::testing::Test {
+struct ConsoleModelTest : ZelTestMainThread {
     void SetUp() override {
-        ZelDispatch_setMainThread();
+        ZelTestMainThread::SetUp();
         takeFired();
-        {
-            std::lock_guard lock(logMutex);
-            logLines.clear();
-        }
-        ZelLog_setSink(logSink, nullptr);
     }
-    void TearDown() override { ZelLog_setSink(nullptr, nullptr); }
+
+    ZelTestLog log;
 
     /// Types the keys one at a time, as key presses do.
     static void type(ZelWindowTextInternal &window, const std::u16string &keys) {
@@ -254,13 +235,10 @@ TEST_F(ConsoleModelTest, LinesThatAreNotUtf8AreRefusedWithAWarning) {
         SCOPED_TRACE(testing::PrintToString(std::string(line)));
         ZelWindowTextInternal window;
         window.appendLine("kept");
-        {
-            std::lock_guard lock(logMutex);
-            logLines.clear();
-        }
+        log.clear();
         window.appendLine(line);
         EXPECT_EQ(window.text(), "kept\n");
-        EXPECT_TRUE(logged("Warning: Attempting to write non-UTF-8 text to a console window.  Ignoring."));
+        EXPECT_TRUE(log.contains("Warning: Attempting to write non-UTF-8 text to a console window.  Ignoring."));
     }
 }
 
@@ -332,30 +310,6 @@ struct ConsoleWindowTest : ConsoleModelTest {
         ConsoleModelTest::SetUp();
         display = ZelX11_getDisplay();
         ASSERT_NE(display, nullptr);
-    }
-
-    /// Serves the event loop until `done` holds; false after 20 s without it.
-    template <typename Done> bool pumpUntil(Done done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            ZelEventLoop_processEvent(0);
-        }
-        return true;
-    }
-
-    /// Runs `work` on a worker thread (as node code runs) while this thread serves the event loop.
-    template <typename F> void onWorker(F work) {
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            work();
-            done = true;
-            ZelEventLoop_wake();
-        });
-        while (!done)
-            ZelEventLoop_processEvent(0);
-        worker.join();
     }
 
     static ZelWindowTextInternal *internal(ZelWindowText window) {
@@ -606,18 +560,18 @@ TEST_F(ConsoleWindowTest, CopyPutsTheSelectionOnTheClipboard) {
 
 TEST_F(ConsoleWindowTest, WaitingCallsRefuseTheMainThread) {
     EXPECT_EQ(ZelWindowText_make(), nullptr);
-    EXPECT_TRUE(logged("Error: ZelWindowText_make was called on the main thread"));
+    EXPECT_TRUE(log.contains("Error: ZelWindowText_make was called on the main thread"));
 
     ZelWindowText window = makeWindow();
     ASSERT_NE(window, nullptr);
     ZelWindowText_enableTriggers(window, onLine, onWord, onCharacter);
     EXPECT_FALSE(internal(window)->triggersEnabled());
-    EXPECT_TRUE(logged("Error: ZelWindowText_enableTriggers was called on the main thread"));
+    EXPECT_TRUE(log.contains("Error: ZelWindowText_enableTriggers was called on the main thread"));
     ZelWindowText_close(window);
     EXPECT_FALSE(internal(window)->isClosed());
-    EXPECT_TRUE(logged("Error: ZelWindowText_close was called on the main thread"));
+    EXPECT_TRUE(log.contains("Error: ZelWindowText_close was called on the main thread"));
     ZelWindowText_disableTriggers(window);
-    EXPECT_TRUE(logged("Error: ZelWindowText_disableTriggers was called on the main thread"));
+    EXPECT_TRUE(log.contains("Error: ZelWindowText_disableTriggers was called on the main thread"));
     // NULL handles are ignored.
     onWorker([] {
         ZelWindowText_appendLine(nullptr, "x");

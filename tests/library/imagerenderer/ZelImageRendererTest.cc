@@ -2,8 +2,8 @@
 // Mesa's surfaceless EGL.
 #include "library/ZelImageRenderer.h"
 
+#include "tests/support/ZelTestLog.h"
 #include "tests/type/shader/ZelShaderTestGl.h"
-#include "tests/type/shader/ZelShaderTestLog.h"
 #include "type/list/ZelList_ZelColor.h"
 
 #include <gtest/gtest.h>

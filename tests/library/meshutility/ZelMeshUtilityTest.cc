@@ -1,7 +1,7 @@
 #include "library/ZelMeshUtility.h"
 
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -95,32 +94,6 @@ ZelMesh makeSphere(int slices, int stacks, ZelPoint3d center = {0, 0, 0}) {
         e.insert(e.end(), {bottom, ring(stacks - 1, i + 1), ring(stacks - 1, i)});
     return makeMesh(p, e);
 }
-
-// --- Capturing the log ----------------------------------------------------------------------------------------------
-
-std::mutex logMutex;
-std::vector<std::string> logLines;
-
-struct LogCapture {
-    LogCapture() {
-        std::lock_guard<std::mutex> lock(logMutex);
-        logLines.clear();
-        ZelLog_setSink(
-            [](const char *message, void *) {
-                std::lock_guard<std::mutex> lock(logMutex);
-                logLines.emplace_back(message);
-            },
-            nullptr);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    bool contains(const std::string &text) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        for (const std::string &line : logLines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
 
 // --- Normals --------------------------------------------------------------------------------------------------------
 
@@ -208,7 +181,7 @@ TEST(ZelMeshUtility, NormalsOfASpherePointAlongTheRadius) {
 
 TEST(ZelMeshUtility, NormalsRefuseOtherMethodsAndSkipBadTriangles) {
     {
-        LogCapture log;
+        ZelTestLog log;
         ZelMesh strip = makeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 3}, ZelMesh_TriangleStrip,
                                  {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
         ZelMeshUtility_calculateNormals(strip);
@@ -218,7 +191,7 @@ TEST(ZelMeshUtility, NormalsRefuseOtherMethodsAndSkipBadTriangles) {
         ZelMesh_release(strip);
     }
     // A triangle without area and one past the vertices add nothing; an unused vertex gets (0, 0, 0).
-    LogCapture log;
+    ZelTestLog log;
     ZelMesh mesh = makeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 0, 5, 5, 5}, {0, 1, 2, 0, 1, 3, 0, 1, 17});
     ZelMeshUtility_calculateNormals(mesh);
     EXPECT_TRUE(log.contains("Warning:"));
@@ -286,7 +259,7 @@ TEST(ZelMeshUtility, RemovesUnusedVertices) {
 
     // Vertices below the lowest used one go too; a triangle reaching past the vertices goes whole, so the triangles
     // after it keep their corners.
-    LogCapture log;
+    ZelTestLog log;
     mesh = makeMesh({0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5}, {2, 3, 4, 3, 9, 5, 4, 3, 2});
     ZelMeshUtility_removeUnusedVertices(mesh);
     EXPECT_TRUE(log.contains("Warning:"));
@@ -342,7 +315,7 @@ TEST(ZelMeshUtility, SeamCopiesTheVerticesOfEdgesCrossingTheMinusXHalfPlane) {
     }
     ZelMesh_release(mesh);
 
-    LogCapture log;
+    ZelTestLog log;
     mesh = makeMesh({-1, 0, -1, -1, 0, 1, 1, 0, 0}, {0, 1, 7});
     ZelMeshUtility_insertSeam(mesh);
     EXPECT_TRUE(log.contains("Triangle indices are referencing out of bounds vertices. (0, 1, 7)  Vertex Count: 3"));

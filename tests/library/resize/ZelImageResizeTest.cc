@@ -3,6 +3,7 @@
 #include "library/ZelImageResize.h"
 #include "library/ZelImageResize_internal.h"
 #include "tests/library/ZelImageProcessingTestSupport.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -187,7 +188,7 @@ TEST_F(ZelImageResizeReadBack, BadInputGivesNull) {
     EXPECT_EQ(ZelImageResize_resize(nullptr, resize, ZelSizingMode_Stretch, 4, 4), nullptr);
     ZelImage image = makeImage(makePattern(4, 4, true));
     {
-        LogCapture log;
+        ZelTestLog log;
         EXPECT_EQ(ZelImageResize_resize(image, nullptr, ZelSizingMode_Stretch, 2, 2), nullptr);
         EXPECT_TRUE(log.contains("Error: Can't resize without a resize object."));
     }
@@ -204,7 +205,7 @@ TEST_F(ZelImageResizeReadBack, BadInputGivesNull) {
 
     // A texture target that no resize shader samples.
     {
-        LogCapture log;
+        ZelTestLog log;
         GLuint target = image->glTextureTarget;
         image->glTextureTarget = GL_TEXTURE_3D;
         EXPECT_EQ(ZelImageResize_resize(image, resize, ZelSizingMode_Stretch, 2, 2), nullptr);

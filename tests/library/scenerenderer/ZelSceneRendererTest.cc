@@ -3,7 +3,7 @@
 #include "library/ZelSceneRenderer_internal.h"
 #include "library/qor/ZelSceneRendererQor.h"
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
 #include "type/ZelTransform.h"
 #include "type/list/ZelList_ZelSceneObject.h"
 
@@ -25,7 +25,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,38 +34,6 @@
 namespace {
 
 // ---- Helpers ----------------------------------------------------------------------------------------------------
-
-class LogCapture {
-public:
-    LogCapture() {
-        std::lock_guard<std::mutex> guard(mutex());
-        lines().clear();
-        ZelLog_setSink(
-            [](const char *message, void *) {
-                std::lock_guard<std::mutex> g(mutex());
-                lines().emplace_back(message);
-            },
-            nullptr);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    bool contains(const std::string &text) const {
-        std::lock_guard<std::mutex> guard(mutex());
-        for (const std::string &line : lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    static std::mutex &mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string> &lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-};
 
 struct Rgba {
     double r, g, b, a;
@@ -588,7 +555,7 @@ TEST(ZelSceneRenderer, TooLittleMemoryIsReportedAndGivesNoImage) {
     ZelRetain(renderer);
     ZelSceneRenderer_setRootSceneObject(renderer, group({colorQuad(ZelColor_makeWithRGBA(1, 1, 1, 1), 0, 1, 1)}));
     ZelSceneRenderer_regenerateProjectionMatrix(renderer, 32768, 32768);
-    LogCapture log;
+    ZelTestLog log;
     ZelImage image = (ZelImage)1, depth = (ZelImage)1;
     ZelSceneRenderer_renderToImage(renderer, &image, ZelImageColorDepth_32, ZelMultisample_8, &depth, false);
     EXPECT_EQ(image, nullptr);

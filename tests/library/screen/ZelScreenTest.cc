@@ -2,7 +2,7 @@
 #include "library/ZelScreenCommon.h"
 #include "library/ZelTriggerSet.h"
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
 #include "type/ZelScreen.h"
 #include "type/list/ZelList_ZelScreen.h"
 
@@ -205,11 +205,10 @@ TEST(ZelScreenCommon, BurstOfReconfigurationsNotifiesOnce) {
 }
 
 TEST(ZelScreenCommon, UnbalancedDisuseIsLogged) {
-    std::string logged;
-    ZelLog_setSink([](const char *m, void *c) { *static_cast<std::string *>(c) += m; }, &logged);
+    ZelTestLog log;
     ZelScreen_disuse();
-    ZelLog_setSink(nullptr, nullptr);
-    EXPECT_EQ(logged, "Error: Unbalanced ZelScreen_use() / _disuse() calls.");
+    log.stop();
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Error: Unbalanced ZelScreen_use() / _disuse() calls."});
     ZelScreen_use();
     ZelScreen_disuse();
 }

@@ -9,9 +9,9 @@
 #include "platform/dispatch/ZelDispatch.h"
 #include "platform/glcontext/ZelGlContext.h"
 #include "platform/glpool/ZelGlPool.h"
-#include "platform/heap/ZelEventLoop.h"
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
+#include "tests/support/ZelTestMainThread.h"
 #include "type/ZelRenderedLayers.h"
 #include "type/ZelWindowDescription.h"
 #include "type/ZelWindowProperty.h"
@@ -30,7 +30,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,29 +40,6 @@ namespace {
 using namespace std::chrono_literals;
 
 // ---- Harness -----------------------------------------------------------------------------------------------------
-
-/// Serves the main thread until `done` holds or `seconds` pass; returns whether it held.
-bool pumpUntil(const std::function<bool()> &done, double seconds = 20) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        ZelEventLoop_processEvent(0);
-    }
-    return true;
-}
-
-/// Runs `work` on a worker thread (where node code runs) while the main thread serves the event loop.
-void onWorker(const std::function<void()> &work) {
-    std::atomic<bool> finished{false};
-    std::thread worker([&] {
-        work();
-        finished = true;
-    });
-    bool ok = pumpUntil([&] { return finished.load(); }, 60);
-    worker.join();
-    ASSERT_TRUE(ok) << "the worker did not finish";
-}
 
 /// What the window's callbacks see and do: each frame is one colour, at the size the resize callback gave.
 struct Scene {
@@ -123,33 +99,10 @@ ZelIoSurface sceneDraw(void *userData) {
     return surface;
 }
 
-/// Log lines, captured while a test watches.
-struct LogCapture {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogCapture() {
-        ZelLog_setSink(
-            [](const char *message, void *context) {
-                auto *capture = static_cast<LogCapture *>(context);
-                std::lock_guard lock(capture->mutex);
-                capture->lines.emplace_back(message);
-            },
-            this);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    bool contains(const std::string &text) {
-        std::lock_guard lock(mutex);
-        for (const std::string &line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
-
 int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
 
 /// The test's own connection, as a screenshot tool would use.
-class WindowTest : public ::testing::Test {
+class WindowTest : public ZelTestMainThread {
 protected:
     static void SetUpTestSuite() {
         ZelDispatch_setMainThread();
@@ -540,7 +493,7 @@ TEST_F(WindowTest, RefusedPropertiesChangeNothing) {
         {R"([{"width": 100000, "height": 300}])", "Error: Couldn't change window size to 100000x300: "},
     };
     for (const auto &c : cases) {
-        LogCapture log;
+        ZelTestLog log;
         ZelList_ZelWindowProperty properties = propertiesFromJson(c.properties);
         onWorker([&] { ZelWindowOpenGl_setProperties(window, properties); });
         ZelRelease(properties);
@@ -734,7 +687,7 @@ TEST_F(WindowTest, RedrawRequestsAreThrottledWhileOneIsPending) {
 }
 
 TEST_F(WindowTest, WaitingCallsRefuseToRunOnTheMainThread) {
-    LogCapture log;
+    ZelTestLog log;
     EXPECT_EQ(ZelWindowOpenGl_make(sceneInit, sceneBacking, sceneResize, sceneDraw, nullptr), nullptr);
     EXPECT_TRUE(log.contains("Error: ZelWindowOpenGl_make waits for the main thread"));
 

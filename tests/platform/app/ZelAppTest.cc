@@ -2,11 +2,11 @@
 #include "platform/app/ZelApp_internal.h"
 #include "platform/app/ZelMenu.h"
 
-#include "platform/heap/ZelEventLoop.h"
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
 #include "platform/runtime/ZelCompositionState.h"
 #include "platform/runtime/ZelRuntimeState.h"
+#include "tests/support/ZelTestLog.h"
+#include "tests/support/ZelTestMainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -14,40 +14,16 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct LogCapture {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogCapture() {
-        ZelLog_setSink(
-            [](const char *message, void *context) {
-                auto *self = static_cast<LogCapture *>(context);
-                std::lock_guard lock(self->mutex);
-                self->lines.emplace_back(message);
-            },
-            this);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    bool contains(const std::string &text) {
-        std::lock_guard lock(mutex);
-        for (const auto &line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
-
-class ZelAppTest : public ::testing::Test {
+class ZelAppTest : public ZelTestMainThread {
 protected:
     void SetUp() override {
-        ZelDispatch_setMainThread();
+        ZelTestMainThread::SetUp();
         ZelApp_init(false);
     }
 };
@@ -64,27 +40,22 @@ TEST_F(ZelAppTest, OnTheMainThreadTheBlockRunsAtOnce) {
 }
 
 TEST_F(ZelAppTest, FromAnotherThreadTheBlockRunsOnTheMainThreadBeforeTheCallReturns) {
-    std::atomic<bool> done{false};
     bool ranOnMain = false;
     int valueSeenAfterReturn = 0;
-    std::thread worker([&] {
+    onWorker([&] {
         int value = 0;
         ZelApp_executeOnMainThread([&] {
             ranOnMain = ZelDispatch_isMainThread();
             value = 42;
         });
         valueSeenAfterReturn = value; // what the block stored is there once the call returns
-        done = true;
     });
-    for (int i = 0; i < 400 && !done; ++i)
-        ZelEventLoop_processEvent(0);
-    worker.join();
     EXPECT_TRUE(ranOnMain);
     EXPECT_EQ(valueSeenAfterReturn, 42);
 }
 
 TEST_F(ZelAppTest, ANullFunctionIsReported) {
-    LogCapture log;
+    ZelTestLog log;
     ZelApp_executeOnMainThread_f(nullptr, nullptr);
     EXPECT_TRUE(log.contains("Error: Nothing to run on the main thread"));
 }
@@ -159,7 +130,7 @@ void countFini() { ++finiCalls; }
 TEST_F(ZelAppTest, WithoutACompositionTheProcessDirectoryIsUsedAndFiniCallbacksAreRefused) {
     ASSERT_EQ(zelGetCompositionStateFromThreadLocalStorage(), nullptr);
     EXPECT_EQ(std::string(ZelGetWorkingDirectory()), std::filesystem::current_path().string());
-    LogCapture log;
+    ZelTestLog log;
     ZelAddCompositionFiniCallback(countFini);
     EXPECT_TRUE(log.contains("Warning: There is no composition to finalise"));
 }

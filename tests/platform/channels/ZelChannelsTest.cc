@@ -3,9 +3,9 @@
 // composition is a small one of this test's own, exported from the test program, which the runtime state starts
 // through the same entry points as the compiled one.
 #include "platform/channels/ZelChannels_internal.h"
-#include "platform/heap/ZelLog.h"
 #include "platform/runtime/ZelCompositionRuntime.h"
 #include "platform/runtime/ZelRuntimeState.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -342,15 +342,6 @@ private:
     void *subscriber = nullptr;
 };
 
-std::vector<std::string> *capturedLog = nullptr;
-std::mutex capturedLogMutex;
-
-void captureLog(const char *message, void *) {
-    std::lock_guard<std::mutex> lock(capturedLogMutex);
-    if (capturedLog)
-        capturedLog->push_back(message);
-}
-
 class ChannelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -558,12 +549,7 @@ TEST_F(ChannelsTest, MalformedRequestsGetErrorRepliesAndChangeNothing) {
         {{R"({"request":"pause"})", R"({"request":"stop"})"}, "single message part"},
     };
 
-    std::vector<std::string> log;
-    {
-        std::lock_guard<std::mutex> lock(capturedLogMutex);
-        capturedLog = &log;
-    }
-    ZelLog_setSink(captureLog, nullptr);
+    ZelTestLog capture;
     for (const Case &c : cases) {
         Json reply(runner.sendParts(c.parts));
         ASSERT_NE(reply.object, nullptr) << c.parts[0];
@@ -571,15 +557,8 @@ TEST_F(ChannelsTest, MalformedRequestsGetErrorRepliesAndChangeNothing) {
         EXPECT_NE(reply.text("error").find(c.error), std::string::npos) << c.parts[0] << " -> " << reply.text("error");
         EXPECT_EQ(reply.text("error").rfind("Error: ", 0), 0u) << reply.text("error");
     }
-    ZelLog_setSink(nullptr, nullptr);
-    {
-        std::lock_guard<std::mutex> lock(capturedLogMutex);
-        capturedLog = nullptr;
-    }
-    size_t errorLines = 0;
-    for (const std::string &line : log)
-        errorLines += line.find("Error: ") != std::string::npos;
-    EXPECT_GE(errorLines, std::size(cases));
+    capture.stop();
+    EXPECT_GE(capture.count("Error: "), std::size(cases));
 
     // Nothing changed: not stopped, not paused, no value set, nothing fired.
     EXPECT_FALSE(runtimeState->persistentState->isStopRequested());

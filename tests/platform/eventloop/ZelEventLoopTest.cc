@@ -1,13 +1,13 @@
 #include "platform/heap/ZelEventLoop.h"
 #include "platform/heap/ZelEventLoop_internal.h"
-#include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
+#include "tests/support/ZelTestMainThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -15,42 +15,7 @@
 
 namespace {
 
-// Enough passes of the loop (each at most 50 ms) that a correct loop has long finished; a broken one fails the test
-// instead of hanging it.
-constexpr int maxPasses = 400;
-
-template <typename Predicate> bool serveUntil(Predicate done) {
-    for (int i = 0; i < maxPasses && !done(); ++i)
-        ZelEventLoop_processEvent(0);
-    return done();
-}
-
-struct LogCapture {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogCapture() {
-        ZelLog_setSink(
-            [](const char *message, void *context) {
-                auto *self = static_cast<LogCapture *>(context);
-                std::lock_guard lock(self->mutex);
-                self->lines.emplace_back(message);
-            },
-            this);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    bool contains(const std::string &text) {
-        std::lock_guard lock(mutex);
-        for (const auto &line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
-
-class ZelEventLoopTest : public ::testing::Test {
-protected:
-    void SetUp() override { ZelDispatch_setMainThread(); }
-};
+class ZelEventLoopTest : public ZelTestMainThread {};
 
 TEST_F(ZelEventLoopTest, ReturnsWithNothingToDo) {
     for (int i = 0; i < 3; ++i)
@@ -71,14 +36,14 @@ TEST_F(ZelEventLoopTest, RunsMainQueueWorkSentFromOtherThreads) {
             });
             ++finished;
         });
-    EXPECT_TRUE(serveUntil([&] { return finished == 4; }));
+    EXPECT_TRUE(pumpUntil([&] { return finished == 4; }));
     for (auto &thread : threads)
         thread.join();
     EXPECT_EQ(ranOnMain, 4);
 }
 
 TEST_F(ZelEventLoopTest, OffTheMainThreadItRefusesWithAnError) {
-    LogCapture log;
+    ZelTestLog log;
     std::thread([] { ZelEventLoop_processEvent(0); }).join();
     EXPECT_TRUE(log.contains("Error: The event loop can only be served on the main thread."));
 }
@@ -108,11 +73,11 @@ TEST_F(ZelEventLoopTest, ServesARegisteredSourceWhenItsFdIsReadableOrPending) {
     ASSERT_GT(id, 0);
 
     ASSERT_EQ(write(fds[1], "x", 1), 1);
-    EXPECT_TRUE(serveUntil([&] { return probe.calls == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return probe.calls == 1; }));
 
     // Pending without a readable fd (events already buffered by a client library).
     probe.pending = true;
-    EXPECT_TRUE(serveUntil([&] { return probe.calls == 2; }));
+    EXPECT_TRUE(pumpUntil([&] { return probe.calls == 2; }));
 
     // Removed: no more calls, even with data waiting.
     ZelEventLoop_removeSource(id);
@@ -126,7 +91,7 @@ TEST_F(ZelEventLoopTest, ServesARegisteredSourceWhenItsFdIsReadableOrPending) {
 }
 
 TEST_F(ZelEventLoopTest, RefusesBadSourcesAndDropsClosedOnes) {
-    LogCapture log;
+    ZelTestLog log;
     EXPECT_EQ(ZelEventLoop_addSource(
                   -1, [](void *) {}, nullptr, nullptr),
               0);
@@ -166,7 +131,7 @@ TEST_F(ZelEventLoopTest, ASignalOnlyWakesTheLoopWhichThenAsksForTheStop) {
         // The handler itself did nothing but write into the pipe: the stop is asked for by the loop.
         EXPECT_EQ(probe.calls, 0);
         EXPECT_EQ(ZelEventLoop_getReceivedSignal(), signalNumber);
-        EXPECT_TRUE(serveUntil([&] { return probe.calls == 1; }));
+        EXPECT_TRUE(pumpUntil([&] { return probe.calls == 1; }));
         EXPECT_EQ(probe.signalNumber, signalNumber);
         ZelEventLoop_clearStopHandler(&probe);
     }
@@ -179,7 +144,7 @@ TEST_F(ZelEventLoopTest, ClearingAnotherOwnersStopHandlerLeavesItInPlace) {
     ZelEventLoop_setStopHandler([](int, void *c) { ++*static_cast<std::atomic<int> *>(c); }, &calls);
     ZelEventLoop_clearStopHandler(&other);
     ASSERT_EQ(raise(SIGTERM), 0);
-    EXPECT_TRUE(serveUntil([&] { return calls == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return calls == 1; }));
     ZelEventLoop_clearStopHandler(&calls);
 }
 

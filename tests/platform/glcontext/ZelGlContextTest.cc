@@ -1,5 +1,5 @@
 #include "platform/glcontext/ZelGlContext.h"
-#include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <EGL/egl.h>
 #include <gtest/gtest.h>
@@ -7,40 +7,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-struct LogCapture {
-    static std::mutex mutex;
-    static std::vector<std::string> lines;
-    LogCapture() {
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            lines.clear();
-        }
-        // Installed outside our lock: the log calls the sink under its own lock, which the sink then takes ours in.
-        ZelLog_setSink(
-            [](const char *message, void *) {
-                std::lock_guard<std::mutex> g(mutex);
-                lines.emplace_back(message);
-            },
-            nullptr);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    bool contains(const std::string &text) {
-        std::lock_guard<std::mutex> guard(mutex);
-        for (const std::string &line : lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
-std::mutex LogCapture::mutex;
-std::vector<std::string> LogCapture::lines;
 
 TEST(ZelGlContext, PerformMakesTheSharedCompatibilityContextCurrentAndRestoresNone) {
     ASSERT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
@@ -167,13 +138,13 @@ TEST(ZelGlContext, Queries) {
     } else
         EXPECT_EQ(ZelGlContext_getX11Display(), nullptr);
     EXPECT_EQ(ZelGlContext_makePlatformPixelFormat(false, false, -1), ZelGlContext_getEglConfig());
-    LogCapture log;
+    ZelTestLog log;
     EXPECT_EQ(ZelGlContext_makePlatformPixelFormat(false, true, -1), nullptr);
     EXPECT_TRUE(log.contains("Error:"));
 }
 
 TEST(ZelGlContext, VglLogsPendingErrorsAndClearsThem) {
-    LogCapture log;
+    ZelTestLog log;
     ZelGlContext_perform([&](CGLContextObj cgl_ctx) {
         glEnable(0x7fff); // not a capability
         VGL();
@@ -183,7 +154,7 @@ TEST(ZelGlContext, VglLogsPendingErrorsAndClearsThem) {
 }
 
 TEST(ZelGlContext, VglWithoutErrorsLogsNothing) {
-    LogCapture log;
+    ZelTestLog log;
     ZelGlContext_perform([&](CGLContextObj cgl_ctx) { VGL(); });
     EXPECT_FALSE(log.contains("OpenGL error"));
 }

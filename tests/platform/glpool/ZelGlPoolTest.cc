@@ -1,5 +1,5 @@
 #include "platform/glpool/ZelGlPool.h"
-#include "tests/platform/glpool/ZelGlTestLog.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(ZelGlPool, BuffersAreRecycledByTypeAndSize) {
 TEST(ZelGlPool, BufferMisuseIsLoggedAndRefused) {
     GLuint buffer = 0;
     ZelGlContext_perform([&](CGLContextObj context) {
-        ZelGlTestLog log;
+        ZelTestLog log;
         EXPECT_EQ(ZelGlPool_use(context, ZelGlPool_ArrayBuffer, 0), 0u);
         EXPECT_TRUE(log.contains("Error:"));
         buffer = ZelGlPool_use(context, ZelGlPool_ArrayBuffer, 64);
@@ -70,12 +70,12 @@ TEST(ZelGlPool, BufferMisuseIsLoggedAndRefused) {
     ZelGlPool_retain(buffer);
     ZelGlPool_release(ZelGlPool_ArrayBuffer, 64, buffer);
     {
-        ZelGlTestLog log;
+        ZelTestLog log;
         ZelGlPool_release(ZelGlPool_ArrayBuffer, 64, buffer);
         EXPECT_TRUE(log.contains("Error:"));
     }
     {
-        ZelGlTestLog log;
+        ZelTestLog log;
         ZelGlPool_retain(987654);
         EXPECT_TRUE(log.contains("Error:"));
     }
@@ -175,7 +175,7 @@ TEST(ZelGlTexturePool, AFreeCallbackTakesThePlaceOfRecycling) {
         EXPECT_TRUE(glIsTexture(texture));
     });
     // A further release is refused, and the callback is not called twice.
-    ZelGlTestLog log;
+    ZelTestLog log;
     ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 4, 4, texture);
     EXPECT_TRUE(log.contains("Error:"));
     EXPECT_EQ(seen.calls, 1);
@@ -192,7 +192,7 @@ TEST(ZelGlTexturePool, SizesOutsideTheLimitsAreRefusedNotTruncated) {
         {16, 40000, GL_TEXTURE_RECTANGLE},
     };
     for (const Case &c : cases) {
-        ZelGlTestLog log;
+        ZelTestLog log;
         GLuint texture = 1;
         ZelGlContext_perform([&](CGLContextObj context) {
             texture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, c.target, GL_RGBA, c.width, c.height,
@@ -201,7 +201,7 @@ TEST(ZelGlTexturePool, SizesOutsideTheLimitsAreRefusedNotTruncated) {
         EXPECT_EQ(texture, 0u) << c.width << "x" << c.height;
         EXPECT_TRUE(log.contains("Error:")) << c.width << "x" << c.height;
     }
-    ZelGlTestLog log;
+    ZelTestLog log;
     EXPECT_FALSE(ZelGlTexturePool_isSizeSupported(70000, 16));
     EXPECT_TRUE(log.contains("70000x16"));
     EXPECT_FALSE(ZelGlTexturePool_isSizeSupported(16, 0));
@@ -286,7 +286,7 @@ TEST(ZelGlTexture, FormatTables) {
         EXPECT_EQ(ZelGlTexture_getChannelCount(c.format), c.channels) << constantName(c.format);
         EXPECT_EQ(ZelGlTexture_formatHasAlphaChannel(c.format), c.alpha) << constantName(c.format);
     }
-    ZelGlTestLog log;
+    ZelTestLog log;
     EXPECT_EQ(ZelGlTexture_getChannelCount(0x1234), 4u);
     EXPECT_TRUE(log.contains("Error:"));
     EXPECT_FALSE(ZelGlTexture_formatHasAlphaChannel(0x1234));
@@ -392,7 +392,7 @@ TEST(ZelIoSurfacePool, SurfacesAreReusedUnlessQuarantined) {
 }
 
 TEST(ZelIoSurfacePool, BadRequestsAreRefused) {
-    ZelGlTestLog log;
+    ZelTestLog log;
     ZelGlContext_perform([&](CGLContextObj context) {
         GLuint texture = 7;
         EXPECT_EQ(ZelIoSurfacePool_use(context, 0, 10, &texture), nullptr);

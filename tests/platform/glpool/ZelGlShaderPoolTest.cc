@@ -1,5 +1,5 @@
 #include "platform/glpool/ZelGlPool.h"
-#include "tests/platform/glpool/ZelGlTestLog.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ GLuint compile(GLenum type, const std::string &source, ZelShaderIssues *issues =
 }
 
 TEST(ZelGlShader, ABrokenShaderGivesAnIssueAtTheCallersLine) {
-    ZelGlTestLog log;
+    ZelTestLog log;
     ZelShaderIssues issues;
     GLuint shader = compile(GL_FRAGMENT_SHADER,
                             "#version 120\n"
@@ -164,7 +164,7 @@ TEST(ZelGlShader, AnErrorInAnIncludedFileNamesTheFile) {
     std::vector<std::string> files;
     ZelShaderIssues issues;
     GLuint shader = 0;
-    ZelGlTestLog log;
+    ZelTestLog log;
     ZelGlContext_perform([&](CGLContextObj) {
         std::string expanded = ZelGlShader_expandIncludes(
             "#version 120\n#include \"helper.glsl\"\nvoid main()\n{\n    gl_FragColor = vec4(helper());\n}\n",
@@ -198,7 +198,7 @@ TEST(ZelGlShader, EqualSourcesShareOneShader) {
     EXPECT_NE(a, 0u);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
-    ZelGlTestLog log;
+    ZelTestLog log;
     EXPECT_EQ(compile(GL_FRAGMENT_SHADER, ""), 0u);
     EXPECT_EQ(compile(0x1234, source), 0u);
     EXPECT_TRUE(log.contains("Error:"));
@@ -339,7 +339,7 @@ TEST(ZelGlProgram, ProgramsAreSharedAndUniformsLookedUp) {
 
 TEST(ZelGlProgram, ALinkFailureIsAnIssue) {
     ZelShaderIssues issues;
-    ZelGlTestLog log;
+    ZelTestLog log;
     ZelGlContext_perform([&](CGLContextObj context) {
         GLuint v = ZelGlShader_use(context, GL_VERTEX_SHADER, plainVertex, nullptr);
         // Reads a varying that the vertex stage never writes.

@@ -1,5 +1,6 @@
 #include "platform/heap/ZelHeap.h"
 #include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,6 @@ void countingFree(void *p) {
 }
 void otherFree(void *p) { free(p); }
 
-struct LogCapture {
-    std::vector<std::string> lines;
-    LogCapture() {
-        ZelLog_setSink([](const char *m, void *c) { static_cast<LogCapture *>(c)->lines.emplace_back(m); }, this);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-};
-
 TEST(ZelHeap, DeallocatorRunsOnceAtLastRelease) {
     freed = 0;
     void *p = malloc(8);
@@ -41,29 +34,29 @@ TEST(ZelHeap, DeallocatorRunsOnceAtLastRelease) {
 }
 
 TEST(ZelHeap, NullIsIgnored) {
-    LogCapture log;
+    ZelTestLog log;
     EXPECT_EQ(ZelRetain(nullptr), 0);
     EXPECT_EQ(ZelRelease(nullptr), 0);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(ZelHeap, UnknownPointerIsLoggedNotFatal) {
-    LogCapture log;
+    ZelTestLog log;
     int local = 0;
     EXPECT_EQ(ZelRetain(&local), -1);
     EXPECT_EQ(ZelRelease(&local), -1);
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_NE(log.lines[0].find("Error:"), std::string::npos);
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_NE(log.lines()[0].find("Error:"), std::string::npos);
 }
 
 TEST(ZelHeap, ReleaseBelowZeroIsRefused) {
     freed = 0;
-    LogCapture log;
+    ZelTestLog log;
     void *p = malloc(8);
     ZelRegister(p, countingFree);
     EXPECT_EQ(ZelRelease(p), -1);
     EXPECT_EQ(freed, 0);
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
     ZelRetain(p);
     ZelRelease(p);
     EXPECT_EQ(freed, 1);

@@ -1,8 +1,8 @@
 #include "platform/runtime/ZelCompositionRuntime.h"
 
-#include "platform/heap/ZelLog.h"
 #include "platform/runtime/ZelTelemetry.h"
 #include "tests/platform/runtime/ZelRuntimeTestSupport.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +15,6 @@
 using namespace ZelRuntimeTest;
 
 namespace {
-
-struct LogCapture {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogCapture() {
-        ZelLog_setSink(
-            [](const char *m, void *c) {
-                auto *self = static_cast<LogCapture *>(c);
-                std::lock_guard<std::mutex> lock(self->mutex);
-                self->lines.emplace_back(m);
-            },
-            this);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    bool contains(const std::string &text) {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const auto &l : lines)
-            if (l.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
 
 uint64_t *list(std::initializer_list<uint64_t> items) {
     auto *l = static_cast<uint64_t *>(malloc(sizeof(uint64_t) * items.size()));
@@ -110,7 +88,7 @@ TEST_F(CompositionRuntime, RegistrationGivesIndicesAndContextsHoldInitialValues)
 TEST_F(CompositionRuntime, UnknownNodesAndPortsAreReportedAndGiveNothing) {
     std::vector<Node> nodes = makeNodes(2);
     setUpComposition(state, nodes);
-    LogCapture log;
+    ZelTestLog log;
     EXPECT_EQ(zelGetNodeIndexForPort(state, "Nope:in"), UINT64_MAX);
     EXPECT_EQ(zelGetTypeIndexForPort(state, "Nope:in"), UINT64_MAX);
     EXPECT_EQ(zelGetDataForPort(state, "Nope:in"), nullptr);
@@ -130,7 +108,7 @@ TEST_F(CompositionRuntime, UnknownNodesAndPortsAreReportedAndGiveNothing) {
 }
 
 TEST_F(CompositionRuntime, MisuseIsReportedAndRefused) {
-    LogCapture log;
+    ZelTestLog log;
     zelAddPortMetadata(state, "Early:port", "port", 6, "");
     zelAddNodeMetadata(state, "NoFunctions", nullptr, nullptr, nullptr, nullptr, nullptr);
     std::vector<Node> nodes = makeNodes(1);
@@ -219,7 +197,7 @@ TEST_F(CompositionRuntime, EventFlagsSetAndResetPerNode) {
 }
 
 TEST_F(CompositionRuntime, ThreadsStateIsCopiedForAnotherThread) {
-    LogCapture log;
+    ZelTestLog log;
     EXPECT_EQ(zelCopyCompositionStateFromThreadLocalStorage(), nullptr);
     EXPECT_TRUE(log.contains("Warning: This thread has no current composition state to copy."));
     zelAddCompositionStateToThreadLocalStorage(state);
@@ -379,7 +357,7 @@ TEST_F(CompositionRuntime, StartedEventsArePickedUpInOrder) {
     zelStartedExecutingEvent(context, 9);
     EXPECT_EQ(zelGetOneExecutingEvent(context), 7u);
     EXPECT_EQ(zelGetOneExecutingEvent(context), 9u);
-    LogCapture log;
+    ZelTestLog log;
     uint64_t fresh = zelGetOneExecutingEvent(context);
     EXPECT_NE(fresh, 0u);
     EXPECT_NE(fresh, zelGetNextEventId(state));
@@ -485,7 +463,7 @@ TEST_F(CompositionRuntime, EventRecordsEndWithTheAnnouncedChains) {
     EXPECT_EQ(ZelCompositionRuntime_getLiveEventCount(runtimeState), 0u);
     ZelDispatchSemaphore_release(done);
 
-    LogCapture log;
+    ZelTestLog log;
     zelReturnThreadsForChainWorker(state, id, 0);
     EXPECT_TRUE(log.contains("Warning: Chain 0 returned its threads for event"));
 }

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/ZelDispatch.h"
-#include "platform/heap/ZelEventLoop.h"
-#include "platform/heap/ZelLog.h"
 #include "platform/x11/ZelX11.h"
+#include "tests/support/ZelTestLog.h"
+#include "tests/support/ZelTestMainThread.h"
 
 #include <X11/Xlib.h>
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-struct X11Test : ::testing::Test {
+struct X11Test : ZelTestMainThread {
     Display *display = nullptr;
     std::vector<Window> windows;
 
@@ -29,7 +29,7 @@ struct X11Test : ::testing::Test {
         if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
             GTEST_SKIP() << "no X server (DISPLAY is not set)";
         // This thread serves the event loop, as the program's main thread does.
-        ZelDispatch_setMainThread();
+        ZelTestMainThread::SetUp();
         display = ZelX11_getDisplay();
         ASSERT_NE(display, nullptr);
     }
@@ -59,17 +59,6 @@ struct X11Test : ::testing::Test {
         event.xclient.data.l[0] = value;
         XSendEvent(display, window, False, NoEventMask, &event);
         XFlush(display);
-    }
-
-    /// Serves the event loop until `done` holds; false after 10 s without it.
-    template <typename Done> bool pumpUntil(Done done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            ZelEventLoop_processEvent(0);
-        }
-        return true;
     }
 };
 
@@ -219,13 +208,11 @@ TEST_F(X11Test, BadRegistrationsAreRefused) {
 }
 
 TEST_F(X11Test, ProtocolErrorsAreLoggedNotFatal) {
-    std::vector<std::string> lines;
-    ZelLog_setSink([](const char *message,
-                      void *context) { static_cast<std::vector<std::string> *>(context)->emplace_back(message); },
-                   &lines);
+    ZelTestLog log;
     XMapWindow(display, 0x1fffffff); // no such window
     XSync(display, False);
-    ZelLog_setSink(nullptr, nullptr);
+    log.stop();
+    std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Error: The X server refused request", 0), 0u) << lines[0];
 }

@@ -3,7 +3,7 @@
 #include "type/ZelMesh.h"
 
 #include "platform/heap/ZelHeap.h"
-#include "tests/type/image/ZelImageTestLog.h"
+#include "tests/support/ZelTestLog.h"
 #include "type/list/ZelList_ZelImage.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +214,7 @@ TEST(ZelImage, SummaryAndColorDepth) {
         EXPECT_NE(takeText(ZelImage_getSummary(image)).find(c.description), std::string::npos) << c.description;
     }
     {
-        ZelImageTestLog log;
+        ZelTestLog log;
         image->glInternalFormat = GL_R8;
         EXPECT_EQ(ZelImage_getColorDepth(image), ZelImageColorDepth_8);
         EXPECT_TRUE(log.contains("Error: Unknown glInternalFormat 8229 (GL_R8)"));
@@ -259,7 +259,7 @@ TEST(ZelImage, RectangleTexturesOnlyClamp) {
     ZelImage_setWrapMode(image, ZelImageWrapMode_None);
     EXPECT_EQ(ZelImage_getWrapMode(image), ZelImageWrapMode_None);
     {
-        ZelImageTestLog log;
+        ZelTestLog log;
         ZelImage_setWrapMode(image, ZelImageWrapMode_Repeat);
         ZelImage_setWrapMode(image, ZelImageWrapMode_Mirror);
         EXPECT_TRUE(log.contains("Warning: Rectangle texture"));
@@ -375,7 +375,7 @@ TEST(ZelImagePixels, PaddedBuffersAreNotHandedOutAsTightOnes) {
 }
 
 TEST(ZelImagePixels, StrideShorterThanARowIsRefused) {
-    ZelImageTestLog log;
+    ZelTestLog log;
     unsigned char pixels[64] = {};
     EXPECT_EQ(ZelImage_makeFromBufferWithStride(pixels, GL_BGRA, 3, 2, 10, ZelImageColorDepth_8, countingFree),
               nullptr);
@@ -434,7 +434,7 @@ TEST(ZelImagePixels, OtherReadBackFormats) {
         EXPECT_EQ(half[i * 4 + 3] == 0, pixels[i * 4 + 3] == 0);
         EXPECT_NEAR(red16[i], pixels[i * 4] * 257, 1);
     }
-    ZelImageTestLog log;
+    ZelTestLog log;
     EXPECT_EQ(ZelImage_getBuffer(image, GL_RED), nullptr);
     EXPECT_TRUE(log.contains("Error: Unknown format GL_RED."));
     EXPECT_EQ(ZelImage_getBuffer(nullptr, GL_BGRA), nullptr);
@@ -456,7 +456,7 @@ TEST(ZelImagePixels, PixelsThatSpellTheCanaryCountAsAFailedRead) {
     std::vector<unsigned char> pixels = {'l', 'e', 'Z', 255, 0, 0, 0, 0};
     ZelImage image = ZelImage_makeFromBuffer(copyToHeap(pixels), GL_BGRA, 2, 1, ZelImageColorDepth_8, free);
     ZelImage_retain(image);
-    ZelImageTestLog log;
+    ZelTestLog log;
     EXPECT_EQ(ZelImage_getBuffer(image, GL_RGBA), nullptr);
     EXPECT_TRUE(log.contains("Warning: glGetTexImage() says it was successful, but it didn't actually copy any data."));
     EXPECT_EQ(ZelImage_getCpuBufferCount(image), 1u);
@@ -476,7 +476,7 @@ TEST(ZelImagePixels, DepthImagesAreFetchedAsDepth16Only) {
     ZelImage image = ZelImage_make(texture, GL_DEPTH_COMPONENT, 2, 2);
     ZelImage_retain(image);
     {
-        ZelImageTestLog log;
+        ZelTestLog log;
         EXPECT_EQ(ZelImage_getBuffer(image, GL_BGRA), nullptr);
         EXPECT_TRUE(
             log.contains("Error: Image has format GL_DEPTH_COMPONENT, which must be fetched as GL_DEPTH_COMPONENT16."));
@@ -523,7 +523,7 @@ TEST(ZelImageJson, InProcessRoundTrips) {
 }
 
 TEST(ZelImageJson, RefusesPointersThatNameNoLiveImage) {
-    ZelImageTestLog log;
+    ZelTestLog log;
     int local = 0;
     ZelImage gone = makeCheckerImage(1, 1);
     intptr_t goneAddress = reinterpret_cast<intptr_t>(gone);
@@ -644,7 +644,7 @@ TEST(ZelImageJson, InterprocessFormRoundTrips) {
     ZelImage_release(received);
     ZelImage_release(image);
 
-    ZelImageTestLog log;
+    ZelTestLog log;
     EXPECT_EQ(ZelImage_makeFromString("{\"ioSurface\":987654,\"pixelsWide\":5,\"pixelsHigh\":3}"), nullptr);
     EXPECT_TRUE(log.contains("Error: IOSurfaceLookup(987654) failed."));
 }

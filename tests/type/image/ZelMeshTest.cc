@@ -2,7 +2,7 @@
 
 #include "platform/glpool/ZelGlPool.h"
 #include "platform/heap/ZelHeap.h"
-#include "tests/type/image/ZelImageTestLog.h"
+#include "tests/support/ZelTestLog.h"
 #include "type/ZelColor.h"
 #include "type/list/ZelList_ZelColor.h"
 #include "type/list/ZelList_ZelPoint2d.h"
@@ -174,7 +174,7 @@ TEST(ZelMesh, InconsistentGpuValuesAreNotReadPastTheBuffer) {
     // Claims 100 vertices and colours over a buffer of 24 bytes.
     ZelMesh liar = ZelMesh_makeFromGPUBuffers(100, combined, 24, 0, 0, 1200, 0, 0, 0, ZelMesh_Points);
     ZelMesh_retain(liar);
-    ZelImageTestLog log;
+    ZelTestLog log;
     float *downloaded = nullptr, *colors = nullptr;
     ZelMesh_getCPUBuffers(liar, nullptr, &downloaded, nullptr, nullptr, &colors, nullptr, nullptr);
     EXPECT_EQ(downloaded, nullptr);
@@ -233,7 +233,7 @@ TEST(ZelMesh, CountsByMethod) {
 
     ZelMesh odd = ZelMesh_makeFromGPUBuffers(3, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<ZelMesh_ElementAssemblyMethod>(9));
     ZelMesh_retain(odd);
-    ZelImageTestLog log;
+    ZelTestLog log;
     EXPECT_EQ(ZelMesh_getCompleteElementCount(odd), 0u);
     EXPECT_TRUE(log.contains("Error: Unknown submesh element assembly method: 9"));
     EXPECT_EQ(ZelMesh_getGlMode(odd), static_cast<GLenum>(GL_TRIANGLES));
@@ -341,7 +341,7 @@ TEST(ZelMesh, JsonRoundTripsAndRefusedPointers) {
     EXPECT_EQ(ZelMesh_makeFromString("{}"), nullptr);
     EXPECT_EQ(ZelMesh_makeFromString(nullptr), nullptr);
 
-    ZelImageTestLog log;
+    ZelTestLog log;
     int local = 0;
     ZelColor *notAMesh = static_cast<ZelColor *>(malloc(sizeof(ZelColor)));
     ZelRegister(notAMesh, free);
@@ -437,7 +437,7 @@ TEST(ZelMeshShapes, Planes) {
     EXPECT_FLOAT_EQ(box.size.z, 0);
     ZelMesh_release(plane);
 
-    ZelImageTestLog log;
+    ZelTestLog log;
     EXPECT_EQ(ZelMesh_makePlane(1, 5), nullptr);
     EXPECT_EQ(ZelMesh_makePlane(5, 0), nullptr);
     EXPECT_TRUE(log.contains("Error: A plane needs at least 2 columns and 2 rows"));

@@ -4,12 +4,11 @@
 #include "type/list/ZelList_ZelImageWrapMode.h"
 
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,21 +73,13 @@ TEST(ZelImageColorDepth, InternalFormats) {
     EXPECT_EQ(ZelImageColorDepth_getGlInternalFormat(GL_BGRA, -1), GL_RGBA);
 }
 
-std::mutex logMutex;
-std::vector<std::string> logLines;
-
 TEST(ZelImageColorDepth, AnUnknownBaseFormatIsLoggedAndGivesRgb) {
-    logLines.clear();
-    ZelLog_setSink(
-        [](const char *message, void *) {
-            std::lock_guard<std::mutex> guard(logMutex);
-            logLines.emplace_back(message);
-        },
-        nullptr);
+    ZelTestLog log;
     EXPECT_EQ(ZelImageColorDepth_getGlInternalFormat(GL_DEPTH_COMPONENT, 1), GL_RGB);
-    ZelLog_setSink(nullptr, nullptr);
-    ASSERT_EQ(logLines.size(), 1u);
-    EXPECT_EQ(logLines[0], "Error: Unknown baseFormat 1902 (GL_DEPTH_COMPONENT)");
+    log.stop();
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Error: Unknown baseFormat 1902 (GL_DEPTH_COMPONENT)");
 }
 
 TEST(ZelImageWrapMode, ReadsAndWrites) {

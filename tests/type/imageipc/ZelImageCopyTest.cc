@@ -3,6 +3,7 @@
 #include "platform/glpool/ZelGlPool.h"
 #include "platform/surface/ZelSurface.h"
 #include "tests/library/ZelImageProcessingTestSupport.h"
+#include "tests/support/ZelTestLog.h"
 #include "type/ZelImage.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ TEST(ZelImageCopy, RectangleCopiesAndBack) {
     ZelRelease(back);
     ZelRelease(rectangle);
 
-    LogCapture log;
+    ZelTestLog log;
     GLuint target = image->glTextureTarget;
     image->glTextureTarget = GL_TEXTURE_3D;
     EXPECT_EQ(ZelImage_makeCopy(image, false, 0, 0, false), nullptr);
@@ -247,7 +248,7 @@ TEST(ZelImageResolve, BadJsonIsRefused) {
     json_object *missing = json_tokener_parse("{\"ioSurface\":5,\"pixelsWide\":4}");
     json_object *unknown = json_tokener_parse("{\"ioSurface\":2147483001,\"pixelsWide\":4,\"pixelsHigh\":4}");
     IOSurfaceRef surface = nullptr;
-    LogCapture log;
+    ZelTestLog log;
     ZelGlContext_perform([&](CGLContextObj context) {
         EXPECT_FALSE(ZelImage_resolveInterprocessJsonOntoFramebuffer(missing, context, false, true));
         EXPECT_FALSE(ZelImage_resolveInterprocessJsonOntoFramebuffer(nullptr, context, false, true));
@@ -265,7 +266,7 @@ TEST(ZelImageResolve, ASurfaceOfAnotherSizeIsRefused) {
     json_object *json = send(image);
     ASSERT_NE(json, nullptr);
     json_object_object_add(json, "pixelsWide", json_object_new_int64(9));
-    LogCapture log;
+    ZelTestLog log;
     bool resolved = true;
     ZelGlContext_perform([&](CGLContextObj context) {
         resolved = ZelImage_resolveInterprocessJsonOntoFramebuffer(json, context, false, true);

@@ -3,6 +3,7 @@
 #include "platform/glpool/ZelGlPool.h"
 #include "platform/surface/ZelSurface.h"
 #include "tests/library/ZelImageProcessingTestSupport.h"
+#include "tests/support/ZelTestLog.h"
 #include "type/ZelImage.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST(ZelImageInterprocess, AnImageFromAnotherProcessArrivesPixelForPixel) {
 }
 
 TEST(ZelImageInterprocess, ASurfaceIdThatNamesNothingGivesNull) {
-    LogCapture log;
+    ZelTestLog log;
     EXPECT_EQ(ZelImage_makeFromString("{\"ioSurface\":2147483000,\"pixelsWide\":4,\"pixelsHigh\":4,\"scaleFactor\":1}"),
               nullptr);
     EXPECT_TRUE(log.contains("Error: IOSurfaceLookup(2147483000) failed."));
@@ -141,7 +142,7 @@ TEST(ZelImageInterprocess, ASurfaceOfAnotherSizeGivesNull) {
     const std::pair<int, int> wrongSizes[] = {{7, 4}, {6, 3}, {4, 6}, {600, 400}};
     for (auto [wide, high] : wrongSizes) {
         SCOPED_TRACE(testing::Message() << wide << "x" << high);
-        LogCapture log;
+        ZelTestLog log;
         std::string wrong = "{\"ioSurface\":" + std::to_string(id) + ",\"pixelsWide\":" + std::to_string(wide) +
                             ",\"pixelsHigh\":" + std::to_string(high) + ",\"scaleFactor\":1}";
         EXPECT_EQ(ZelImage_makeFromString(wrong.c_str()), nullptr);

@@ -7,7 +7,7 @@
 #include "type/list/ZelList_ZelReal.h"
 
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -151,14 +151,6 @@ std::string takeText(char *text) {
     free(text);
     return s;
 }
-
-struct LogCapture {
-    std::vector<std::string> lines;
-    LogCapture() {
-        ZelLog_setSink([](const char *m, void *c) { static_cast<LogCapture *>(c)->lines.emplace_back(m); }, this);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-};
 
 using Reals = std::vector<double>;
 
@@ -387,20 +379,20 @@ TEST(ZelList, CopyAndCreateWithCount) {
 
 TEST(ZelList, SizesThatCannotBeHeldAreRefusedAndLogged) {
     for (uint64_t count : {UINT64_MAX, UINT64_MAX / 2, uint64_t(1) << 61}) {
-        LogCapture log;
+        ZelTestLog log;
         unsigned long live = ZelHeap_getLiveCount();
         EXPECT_EQ(ZelListCreateWithCount_ZelReal(count, 1), nullptr) << count;
         EXPECT_EQ(ZelHeap_getLiveCount(), live);
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0].rfind("Error: ", 0), 0u) << log.lines[0];
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].rfind("Error: ", 0), 0u) << log.lines()[0];
     }
     for (uint64_t position : {UINT64_MAX, UINT64_MAX - 1, uint64_t(1) << 62}) {
-        LogCapture log;
+        ZelTestLog log;
         ZelList_ZelReal list = makeReals({1, 2});
         ZelListSetValue_ZelReal(list, 9, position, true);
         EXPECT_EQ(values(list), (Reals{1, 2})) << position;
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0].rfind("Error: ", 0), 0u) << log.lines[0];
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].rfind("Error: ", 0), 0u) << log.lines()[0];
         ZelList_ZelReal_release(list);
     }
 }
@@ -531,7 +523,7 @@ TEST(ZelListRetention, CreateWithCountRetainsOncePerCopy) {
 }
 
 TEST(ZelListRetention, ExpansionHoldsNullsThatReleaseHarmlessly) {
-    LogCapture log;
+    ZelTestLog log;
     ZelTestObject o = makeTestObject(8);
     ZelRetain(o);
     ZelList_ZelTestObject list = ZelListCreate_ZelTestObject();
@@ -543,12 +535,12 @@ TEST(ZelListRetention, ExpansionHoldsNullsThatReleaseHarmlessly) {
     EXPECT_EQ(referencesBeyondTest(o), 1);
     ZelList_ZelTestObject_release(list);
     EXPECT_EQ(referencesBeyondTest(o), 0);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
     ZelRelease(o);
 }
 
 TEST(ZelListRetention, ElementsOwnRetainKeepsTheRecordsNameAlive) {
-    LogCapture log;
+    ZelTestLog log;
     destroyedIds.clear();
     ZelTestObject name = makeTestObject(11);
     ZelRetain(name);
@@ -563,7 +555,7 @@ TEST(ZelListRetention, ElementsOwnRetainKeepsTheRecordsNameAlive) {
     EXPECT_EQ(ZelListGetValue_ZelTestRecord(list, 2).name, nullptr);
     ZelList_ZelTestRecord_release(list);
     EXPECT_EQ(destroyedIds, (std::vector<int>{11}));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 // ---- JSON and text ----

@@ -1,5 +1,5 @@
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
 #include "type/ZelUrl.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -219,11 +220,10 @@ TEST(ZelUrl, IsBundle) {
     EXPECT_FALSE(ZelUrl_isBundle(plain.c_str()));
     EXPECT_FALSE(ZelUrl_isBundle("http://x/a.app"));
 
-    std::string logged;
-    ZelLog_setSink([](const char *m, void *c) { *static_cast<std::string *>(c) += m; }, &logged);
+    ZelTestLog log;
     EXPECT_FALSE(ZelUrl_isBundle("file:/no where/x.app"));
-    ZelLog_setSink(nullptr, nullptr);
-    EXPECT_EQ(logged, "Error: Couldn't check 'file:/no where/x.app': Invalid URL.");
+    log.stop();
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Error: Couldn't check 'file:/no where/x.app': Invalid URL."});
     fs::remove_all(root);
 }
 

@@ -1,7 +1,7 @@
 // Image macros in shader sources: input text → output text, with the problems they report.
 #include "type/ZelShader.h"
 
-#include "tests/type/shader/ZelShaderTestLog.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +150,7 @@ TEST(ZelShaderMacro, RecordsTheTargetCompiledForOnlyWhenAnImageIsHeld) {
 }
 
 TEST(ZelShaderMacro, WithoutAnIssuesObjectProblemsAreLogged) {
-    ZelShaderTestLog log;
+    ZelTestLog log;
     std::string source = "IMG_PIXEL img; IMG_THIS_PIXEL(other)";
     ZelShader_replaceImageMacros(nullptr, source, ZelShaderFile::Vertex, nullptr);
     EXPECT_EQ(source, "IMG_PIXEL img; texture2D(other, isf_FragNormCoord)");

@@ -3,8 +3,8 @@
 #include "type/ZelShader_internal.h"
 
 #include "platform/heap/ZelHeap.h"
+#include "tests/support/ZelTestLog.h"
 #include "tests/type/shader/ZelShaderTestGl.h"
-#include "tests/type/shader/ZelShaderTestLog.h"
 #include "type/list/ZelList_ZelColor.h"
 #include "type/list/ZelList_ZelReal.h"
 
@@ -84,7 +84,7 @@ TEST(ZelShader, JsonAndSummary) {
 }
 
 TEST(ZelShader, JsonNamingNoLiveShaderGivesNull) {
-    ZelShaderTestLog log;
+    ZelTestLog log;
     int notAShader = 0;
     char *text = nullptr;
     asprintf(&text, "{\"pointer\":%lld}", static_cast<long long>(reinterpret_cast<intptr_t>(&notAShader)));
@@ -202,7 +202,7 @@ TEST(ZelShader, CoordinateConversions) {
 // --- Compilation and activation -----------------------------------------------------------------------------------
 
 TEST(ZelShader, AShaderWithoutSourcesHasNoProgram) {
-    ZelShaderTestLog log;
+    ZelTestLog log;
     Held shader(ZelShader_make("Empty"));
     bool activated = true, uploaded = true;
     ZelGlContext_perform([&](CGLContextObj context) {

@@ -1,7 +1,7 @@
 #include "type/ZelText.h"
 
 #include "platform/heap/ZelHeap.h"
-#include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
 #include "type/list/ZelList_ZelInteger.h"
 #include "type/list/ZelList_ZelText.h"
 
@@ -22,20 +22,6 @@ namespace {
 const char *const kNull = "<NULL>";
 
 std::string show(const char *text) { return text ? std::string(text) : std::string(kNull); }
-
-struct LogCapture {
-    std::vector<std::string> lines;
-    LogCapture() {
-        ZelLog_setSink([](const char *m, void *c) { static_cast<LogCapture *>(c)->lines.emplace_back(m); }, this);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    bool saw(const std::string &fragment) const {
-        for (const std::string &line : lines)
-            if (line.find(fragment) != std::string::npos)
-                return true;
-        return false;
-    }
-};
 
 /// Holds every text a test makes or receives, and checks at the end that the operations left no heap block behind.
 class ZelTextTest : public ::testing::Test {
@@ -146,10 +132,10 @@ TEST_F(ZelTextTest, MakeFromMacRomanAndPlatformString) {
     EXPECT_EQ(R(ZelText_makeFromCFString(u"\u00df\U0001F600\uff21")), "\u00df\U0001F600\uff21");
     EXPECT_EQ(R(ZelText_makeFromCFString(nullptr)), kNull);
     {
-        LogCapture log;
+        ZelTestLog log;
         const char16_t lone[] = {u'x', 0xD800, u'y', 0};
         EXPECT_EQ(R(ZelText_makeFromCFString(lone)), "x\ufffdy");
-        EXPECT_TRUE(log.saw("Warning: "));
+        EXPECT_TRUE(log.contains("Warning: "));
     }
 }
 
@@ -567,6 +553,11 @@ TEST_F(ZelTextTest, Format) {
     EXPECT_EQ(std::string(text), "<" + big + ">");
     EXPECT_EQ(ZelHeap_isLive(text), false); // not a heap text
     free(text);
+
+    // No format is refused with a log line, not handed to the C library.
+    ZelTestLog log;
+    EXPECT_EQ(ZelText_format(nullptr), nullptr);
+    EXPECT_TRUE(log.contains("Error: the format"));
 }
 
 // ---- Comparing ----------------------------------------------------------------------------------------------------
@@ -732,10 +723,10 @@ TEST_F(ZelTextTest, RegularExpressionErrorsAreLogged) {
         char reason[256];
         regerror(code, &expression, reason, sizeof(reason));
 
-        LogCapture log;
+        ZelTestLog log;
         EXPECT_FALSE(ZelText_compare(T("abc\u00df"), {ZelTextComparison_MatchesRegEx, true}, T(c.pattern)));
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0], std::string("Error compiling regular expression: ") + reason);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0], std::string("Error compiling regular expression: ") + reason);
     }
 }
 

@@ -1,5 +1,6 @@
 // Status, renderer and pixel-format attribute texts, and the pixel-format difference log.
 #include "library/ZelCglPixelFormat.h"
+#include "tests/support/ZelTestLog.h"
 #include "type/ZelOsStatus.h"
 
 #include "ZelWindowTestSupport.h"
@@ -100,9 +101,9 @@ TEST(ZelCglPixelFormat, AttributeNames) {
 }
 
 TEST(ZelCglPixelFormat, IdenticalFormatsDifferInNothing) {
-    LogCapture log;
+    ZelTestLog log;
     ZelCglPixelFormat_logDiff(nullptr, nullptr);
-    std::vector<std::string> lines = log.snapshot();
+    std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "CGLPixelFormat differences:");
     EXPECT_EQ(lines[1], "\t(none)");

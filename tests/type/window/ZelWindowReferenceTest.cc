@@ -3,6 +3,7 @@
 #include "type/ZelWindowReference.h"
 
 #include "ZelWindowTestSupport.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(ZelWindowReference, RoundTripWithinTheProcess) {
 
     ZelWindowReference_release(reference);
     // Once freed, the same text names nothing and is refused rather than handed on.
-    LogCapture log;
+    ZelTestLog log;
     EXPECT_EQ(ZelWindowReference_makeFromString(text.c_str()), nullptr);
     EXPECT_TRUE(log.contains("Warning:"));
 }
@@ -92,10 +93,10 @@ void onDrag(ZelDragEvent) {}
 
 TEST(ZelWindowReference, DragCallbacksAndScreenGoToTheWindow) {
     // No window: nothing happens and nothing is reported.
-    LogCapture log;
+    ZelTestLog log;
     ZelWindowReference_addDragCallbacks(nullptr, onDrag, onDrag, onDrag, onDrag);
     ZelWindowReference_removeDragCallbacks(nullptr, onDrag, onDrag, onDrag, onDrag);
-    EXPECT_TRUE(log.snapshot().empty());
+    EXPECT_TRUE(log.lines().empty());
 
     void *window = makeFakeWindow();
     ZelRetain(window);

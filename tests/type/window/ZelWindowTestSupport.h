@@ -7,7 +7,6 @@
 #include <json-c/json.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,33 +29,6 @@ struct ParsedJson {
     json_object *json;
     explicit ParsedJson(const char *text) : json(json_tokener_parse(text)) {}
     ~ParsedJson() { json_object_put(json); }
-};
-
-/// Collects log lines while it lives.
-struct LogCapture {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogCapture() {
-        ZelLog_setSink(
-            [](const char *message, void *context) {
-                auto *self = static_cast<LogCapture *>(context);
-                std::lock_guard lock(self->mutex);
-                self->lines.emplace_back(message);
-            },
-            this);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    bool contains(const std::string &part) {
-        std::lock_guard lock(mutex);
-        for (const std::string &line : lines)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> snapshot() {
-        std::lock_guard lock(mutex);
-        return lines;
-    }
 };
 
 /// A heap-registered block that stands for a window object.
