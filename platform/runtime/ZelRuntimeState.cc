@@ -147,7 +147,13 @@ void ZelRuntimeState::init(void *hostContext, const char *controlAddress, const 
     }
 
     ZelEventLoop_setStopHandler(stopOnSignal, this);
-    setPhase(Phase::Ready);
+    {
+        // A stop that came while preparing (the runner already gone, say) stands: the composition never starts.
+        std::lock_guard lock(mutex);
+        if (phase == Phase::Created)
+            phase = Phase::Ready;
+    }
+    ZelEventLoop_wake();
 }
 
 void *ZelRuntimeState::lookUp(const char *name) {

@@ -275,6 +275,20 @@ TEST_F(ZelRuntimeStateTest, ChannelHooksOpenAtInitAndCloseAtFini) {
     ZelRuntimeState::setChannelHooks(nullptr);
 }
 
+TEST_F(ZelRuntimeStateTest, AStopWhilePreparingStands) {
+    // The channels' start finds the runner already gone and asks for a stop while init is still running.
+    ZelRuntimeChannelHooks stopping{[](ZelRuntimeState *s) { s->stopCompositionAsOrderedByComposition(); }, nullptr};
+    ZelRuntimeState::setChannelHooks(&stopping);
+    init();
+    ZelRuntimeState::setChannelHooks(nullptr);
+    EXPECT_TRUE(state->isStopped());
+    EXPECT_TRUE(state->persistentState->isStopRequested());
+    state->startComposition();
+    EXPECT_TRUE(state->isStopped());
+    EXPECT_TRUE(takeCalls().empty()) << "nothing of the composition ran";
+    state->fini();
+}
+
 TEST_F(ZelRuntimeStateTest, TerminationIsCounted) {
     ZelTestLog log;
     state->disableTermination();
