@@ -26,6 +26,9 @@ namespace {
 /// The process-wide runtime state that the functions here use; `zelRuntimeState` holds the same pointer for the
 /// composition's generated code.
 ZelRuntimeState *runtimeState = nullptr;
+/// The start-up composition state: node-class code run during the start may keep it, so it lives until the process
+/// ends (held here, so that it stays reachable rather than leaked).
+ZelCompositionState *startState = nullptr;
 
 /// As atoi, but a number beyond the range of int is clamped instead of being undefined.
 int toInt(const char *text) {
@@ -217,8 +220,7 @@ extern "C" void zelInitInProcess(void *hostContext, const char *controlAddress, 
     runtimeState = state;
     zelRuntimeState = state;
 
-    // Lives until the process ends: node-class code run during the start may keep it.
-    ZelCompositionState *startState = zelCreateCompositionState(state, "");
+    startState = zelCreateCompositionState(state, "");
     zelAddCompositionStateToThreadLocalStorage(startState);
 
     try {

@@ -1,19 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. Window tests need an X server: when DISPLAY is
 # not set, one is started with Xvfb for the duration of the run.
+#   BUILD_DIR  the build folder (default build)
+#   SANITIZE   address (AddressSanitizer and UBSan) or thread: an instrumented build
+#   TARGETS    build only these targets (space-separated) instead of everything
+# Extra arguments go to ctest (for example -R ZelRuntime, or -L e2e).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build"
+configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+[ -n "${SANITIZE:-}" ] && configure+=(-DZEL_SANITIZE="$SANITIZE")
+cmake -S . -B "$build" -G Ninja "${configure[@]}"
+if [ -n "${TARGETS:-}" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$build" --target ${TARGETS}
+else
+    cmake --build "$build"
+fi
 xvfb=""
 if [ -z "${DISPLAY:-}" ]; then
-    display=:97
-    Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display number and writes it to the given descriptor once it accepts connections.
+    numberFile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
     xvfb=$!
-    trap 'kill $xvfb 2>/dev/null || true' EXIT
-    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X${display#:} ] && break; sleep 0.1; done
-    export DISPLAY=$display
+    trap 'kill $xvfb 2>/dev/null || true; rm -f "$numberFile"' EXIT
+    for _ in $(seq 100); do [ -s "$numberFile" ] && break; sleep 0.1; done
+    if [ ! -s "$numberFile" ]; then
+        echo "Error: Xvfb didn't start; the window tests need an X server." >&2
+        exit 1
+    fi
+    export DISPLAY=:$(head -n1 "$numberFile")
 fi
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
