@@ -1,6 +1,7 @@
 #include "library/ZelGraphicsLayer.h"
 
 #include "library/ZelGraphicsView.h"
+#include "library/ZelWindowRecorder.h"
 #include "platform/glcontext/ZelGlContext.h"
 #include "platform/glpool/ZelGlPool.h"
 #include "platform/heap/ZelEventLoop.h"
@@ -235,10 +236,17 @@ void ZelGraphicsLayer::drawInContext() {
     if (!makeContext())
         return;
     EGLDisplay display = ZelGlContext_getEglDisplay();
-    if (eglGetCurrentContext() != eglContext_)
-        eglMakeCurrent(display, static_cast<EGLSurface>(eglSurface_), static_cast<EGLSurface>(eglSurface_),
-                       static_cast<EGLContext>(eglContext_));
+    if (eglGetCurrentContext() != eglContext_ &&
+        !eglMakeCurrent(display, static_cast<EGLSurface>(eglSurface_), static_cast<EGLSurface>(eglSurface_),
+                        static_cast<EGLContext>(eglContext_))) {
+        ZEL_LOG("Error: Couldn't make the window's drawing context current (0x%x); the frame is skipped.",
+                eglGetError());
+        return;
+    }
     frameBlock();
+    // The draw queue may hand its next frame to another thread (an idle queue gives its thread up), and a context
+    // can be current on one thread only: let go of it after every frame.
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 
     if (ZelIsDebugEnabled()) {
         ++framesRenderedSinceProfileLogged;
@@ -298,8 +306,15 @@ void ZelGraphicsLayer::frameBlock() {
     }
 
     ZelIoSurface surface = drawCallback ? drawCallback(userData) : nullptr;
-    if (surface)
-        ioSurface = surface; // the recorder, while one records, takes the frame here
+    if (surface) {
+        // While the window records, its recorder captures the frame; the reference taken here keeps the recorder
+        // alive through the capture even if the recording stops meanwhile.
+        if (ZelWindowRecorder *recorder = window->retainRecorder()) {
+            recorder->saveImage(surface);
+            ZelRelease(recorder);
+        }
+        ioSurface = surface;
+    }
     if (!ioSurface)
         return;
 

@@ -9,19 +9,135 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XInput2.h>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <thread>
 
 const char *ZelGraphicsView__moduleDetails = "{ \"title\" : \"ZelGraphicsView\", \"dependencies\" : [ "
                                              "\"ZelGraphicsLayer\", ] }";
 
-ZelGraphicsView::ZelGraphicsView(ZelGraphicsWindow *window) : window_(window), alive_(std::make_shared<bool>(true)) {}
+namespace {
+
+/// Trackpad gestures of every view's window, read on a connection and thread of their own. The views map is
+/// touched on the main thread only; the reader hands each gesture to the main thread, which looks the view up.
+struct GestureReader {
+    Display *display = nullptr;
+    int opcode = -1;
+    bool tried = false;
+    std::map<unsigned long, ZelGraphicsView *> views;
+};
+
+GestureReader &gestureReader() {
+    // Its thread serves for the rest of the process's life.
+    static auto *reader = new GestureReader;
+    return *reader;
+}
+
+/// Whether the server has closed the connection: Xlib would end the process on reading from it, so the reader
+/// looks first and stops quietly (a test's private server goes away with the test).
+bool serverHungUp(const pollfd &fd) {
+    if (fd.revents & (POLLHUP | POLLERR))
+        return true;
+    char byte = 0;
+    return (fd.revents & POLLIN) && recv(fd.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+void readGestures(Display *display, int opcode) {
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    for (;;) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.xcookie.type != GenericEvent || event.xcookie.extension != opcode ||
+                !XGetEventData(display, &event.xcookie))
+                continue;
+            int type = event.xcookie.evtype;
+            unsigned long window = 0;
+            int phase = 0;
+            double scale = 1, dx = 0, dy = 0;
+            bool cancelled = false, pinch = false;
+            if (type >= XI_GesturePinchBegin && type <= XI_GesturePinchEnd) {
+                auto *e = static_cast<XIGesturePinchEvent *>(event.xcookie.data);
+                window = e->event;
+                phase = type - XI_GesturePinchBegin;
+                scale = e->scale;
+                pinch = true;
+            } else if (type >= XI_GestureSwipeBegin && type <= XI_GestureSwipeEnd) {
+                auto *e = static_cast<XIGestureSwipeEvent *>(event.xcookie.data);
+                window = e->event;
+                phase = type - XI_GestureSwipeBegin;
+                dx = e->delta_x;
+                dy = e->delta_y;
+                cancelled = (e->flags & XIGestureSwipeEventCancelled) != 0;
+            }
+            XFreeEventData(display, &event.xcookie);
+            if (!window)
+                continue;
+            ZelDispatch_async(ZelDispatch_getMainQueue(), [=] {
+                auto &views = gestureReader().views;
+                auto found = views.find(window);
+                if (found == views.end())
+                    return;
+                if (pinch)
+                    found->second->pinchGesture(phase, scale);
+                else
+                    found->second->swipeGesture(phase, dx, dy, cancelled);
+            });
+        }
+        fd.revents = 0;
+        if (poll(&fd, 1, -1) < 0 && errno != EINTR)
+            return;
+        if (serverHungUp(fd))
+            return;
+    }
+}
+
+/// Main thread: asks for the window's gesture events when the server has them.
+void watchGestures(ZelGraphicsView *view, unsigned long xWindow) {
+    GestureReader &reader = gestureReader();
+    if (!reader.tried) {
+        reader.tried = true;
+        Display *display = XOpenDisplay(nullptr);
+        int event = 0, error = 0, major = 2, minor = 4;
+        if (display && XQueryExtension(display, "XInputExtension", &reader.opcode, &event, &error) &&
+            XIQueryVersion(display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 4))) {
+            reader.display = display;
+            std::thread(readGestures, display, reader.opcode).detach();
+        } else if (display) {
+            // Without XInput 2.4 there are no trackpad gestures to read.
+            XCloseDisplay(display);
+        }
+    }
+    if (!reader.display || !xWindow)
+        return;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    for (int type = XI_GesturePinchBegin; type <= XI_GestureSwipeEnd; ++type)
+        XISetMask(bits, type);
+    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+    XISelectEvents(reader.display, xWindow, &mask, 1);
+    XFlush(reader.display);
+    reader.views[xWindow] = view;
+}
+
+} // namespace
+
+ZelGraphicsView::ZelGraphicsView(ZelGraphicsWindow *window) : window_(window), alive_(std::make_shared<bool>(true)) {
+    if (window_)
+        watchGestures(this, window_->xWindow());
+}
 
 ZelGraphicsView::~ZelGraphicsView() {
     // Blocks still queued on the main queue find the view gone (they run on the main thread, as this does).
     *alive_ = false;
+    for (auto it = gestureReader().views.begin(); it != gestureReader().views.end();)
+        it = it->second == this ? gestureReader().views.erase(it) : std::next(it);
     Display *display = ZelX11_getDisplay();
     if (!display)
         return;
@@ -202,6 +318,27 @@ void ZelGraphicsView::swipe(double deltaX) {
             if (trigger)
                 trigger();
     });
+}
+
+void ZelGraphicsView::pinchGesture(int phase, double scale) {
+    if (phase == 0) {
+        pinchScale_ = scale > 0 ? scale : 1;
+        return;
+    }
+    if (phase == 1 && scale > 0 && pinchScale_ > 0) {
+        double magnification = scale / pinchScale_ - 1;
+        pinchScale_ = scale;
+        magnify(magnification);
+    }
+}
+
+void ZelGraphicsView::swipeGesture(int phase, double deltaX, double deltaY, bool cancelled) {
+    if (phase == 0)
+        swipeX_ = swipeY_ = 0;
+    swipeX_ += deltaX;
+    swipeY_ += deltaY;
+    if (phase == 2 && !cancelled && std::fabs(swipeX_) > std::fabs(swipeY_))
+        swipe(swipeX_ < 0 ? 1 : -1);
 }
 
 void ZelGraphicsView::addTouchesMovedTrigger(TouchTrigger touches, ZoomedTrigger zoomed, SwipedTrigger swipedLeft,

@@ -1,6 +1,9 @@
 // ZelGraphicsView: the content view of a graphics window. It hosts the window's layer, keeps the viewport (where in
 // the window's pixels the picture is drawn), shows the cursor that the window's cursor property asks for, and turns
 // touches, magnify gestures and swipes into calls of the trigger functions that the mouse library registers.
+// Trackpad pinch and swipe gestures come from XInput 2.4 gesture events where the X server has them, read on a
+// connection of the views' own (the shared one speaks an older XInput2); magnify, swipe and fireTouches are the
+// platform-neutral entries.
 //
 // Threads: the viewport is read and written from any thread (the draw thread sets it, the mouse library reads it).
 // resetCursorRects and the event entries (fireTouches, magnify, swipe) run on the main thread; every trigger call is
@@ -68,6 +71,12 @@ public:
     void magnify(double magnification);
     /// Main thread: one swipe event.
     void swipe(double deltaX);
+    /// Main thread: one trackpad pinch gesture event (phase 0 begin, 1 update, 2 end) with the scale since the
+    /// gesture began; each update magnifies by the change of scale since the previous event.
+    void pinchGesture(int phase, double scale);
+    /// Main thread: one trackpad swipe gesture event with its movement (x right, y down); at its end a swipe that
+    /// was not cancelled and went mostly sideways is one swipe: to the left (deltaX 1) for movement to the left.
+    void swipeGesture(int phase, double deltaX, double deltaY, bool cancelled);
 
     void addTouchesMovedTrigger(TouchTrigger touches, ZoomedTrigger zoomed, SwipedTrigger swipedLeft,
                                 SwipedTrigger swipedRight);
@@ -89,4 +98,6 @@ private:
     std::set<ZoomedTrigger> zoomedTriggers_;
     std::set<SwipedTrigger> swipedLeftTriggers_;
     std::set<SwipedTrigger> swipedRightTriggers_;
+    double pinchScale_ = 1;
+    double swipeX_ = 0, swipeY_ = 0;
 };

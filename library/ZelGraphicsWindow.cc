@@ -3,7 +3,9 @@
 #include "library/ZelGraphicsLayer.h"
 #include "library/ZelGraphicsView.h"
 #include "library/ZelGraphicsWindowDelegate.h"
+#include "library/ZelGraphicsWindowSavePanel.h"
 #include "library/ZelScreenCommon.h"
+#include "library/ZelWindowRecorder.h"
 #include "platform/app/ZelApp.h"
 #include "platform/glcontext/ZelGlContext.h"
 #include "platform/heap/ZelHeap.h"
@@ -18,11 +20,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 const char *ZelGraphicsWindow__moduleDetails =
@@ -123,7 +127,10 @@ bool ZelGraphicsWindow::initWithCallbacks(ZelWindowOpenGlInitCallback initCallba
     attributes.colormap = colormap_;
     attributes.background_pixel = BlackPixel(display, visual->screen);
     attributes.border_pixel = 0;
-    attributes.event_mask = StructureNotifyMask | ExposureMask | FocusChangeMask | ButtonPressMask | ButtonReleaseMask;
+    // Pointer motion, crossings and buttons are also for the mouse library's observers.
+    attributes.event_mask = StructureNotifyMask | ExposureMask | FocusChangeMask | ButtonPressMask |
+                            ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
+                            KeyPressMask | PropertyChangeMask; // keys: menu equivalents and Escape; the WM's state
     xWindow_ =
         XCreateWindow(display, root, static_cast<int>(content.x), static_cast<int>(content.y),
                       static_cast<unsigned>(content.width), static_cast<unsigned>(content.height), 0, visual->depth,
@@ -171,6 +178,9 @@ bool ZelGraphicsWindow::initWithCallbacks(ZelWindowOpenGlInitCallback initCallba
     setContentRectCached(frame());
     ZelWindowReferenceCallbacks callbacks{};
     callbacks.getScreen = screenOfWindow;
+    initDrag();
+    callbacks.addDragCallbacks = addDragCallbacksOf;
+    callbacks.removeDragCallbacks = removeDragCallbacksOf;
     ZelWindowReference_setCallbacks(this, &callbacks);
     publishState();
     return true;
@@ -192,6 +202,19 @@ ZelGraphicsWindow::~ZelGraphicsWindow() {
         XFlush(display);
     }
     xWindow_ = 0;
+    // No menu item may act on a window that is gone; a recording ends (its movie stays in the temporary folder), and
+    // a full-screen change under way gives back the semaphore that its notification can no longer give.
+    resignMainWindow();
+    if (recordMenuItem)
+        ZelRelease(recordMenuItem);
+    recordMenuItem = nullptr;
+    if (ZelWindowRecorder *stopped = std::exchange(recorder, nullptr)) {
+        stopped->finish();
+        ZelRelease(stopped);
+        ZEL_LOG("Warning: The window went away while recording; the movie stays at %s.", temporaryMovieURL.c_str());
+    }
+    if (programmaticallyTransitioningFullScreen.exchange(false))
+        ZelDispatchSemaphore_signal(ZelGraphicsWindow_fullScreenTransitionSemaphore);
     delete privateDelegate;
     privateDelegate = nullptr;
     if (oldMenu)
@@ -399,8 +422,51 @@ void ZelGraphicsWindow::publishState() {
 
 // ---- X events ----------------------------------------------------------------------------------------------------
 
+namespace {
+struct EventObserverEntry {
+    ZelGraphicsWindow::EventObserver observer;
+    void *context;
+    bool operator==(const EventObserverEntry &) const = default;
+};
+std::mutex eventObserversMutex;
+std::vector<EventObserverEntry> eventObservers;
+} // namespace
+
+void ZelGraphicsWindow::addEventObserver(EventObserver observer, void *context) {
+    if (!observer)
+        return;
+    std::lock_guard lock(eventObserversMutex);
+    if (std::find(eventObservers.begin(), eventObservers.end(), EventObserverEntry{observer, context}) ==
+        eventObservers.end())
+        eventObservers.push_back({observer, context});
+}
+
+void ZelGraphicsWindow::removeEventObserver(EventObserver observer, void *context) {
+    {
+        std::lock_guard lock(eventObserversMutex);
+        std::erase(eventObservers, EventObserverEntry{observer, context});
+    }
+    // Observers are called on the main thread only: once it has run this, no call of the pair is under way.
+    ZelApp_executeOnMainThread([] {});
+}
+
 void ZelGraphicsWindow::handleEvent(const union _XEvent *event, void *context) {
-    static_cast<ZelGraphicsWindow *>(context)->handle(event);
+    auto *window = static_cast<ZelGraphicsWindow *>(context);
+    window->handle(event);
+    std::vector<EventObserverEntry> observers;
+    {
+        std::lock_guard lock(eventObserversMutex);
+        observers = eventObservers;
+    }
+    for (const EventObserverEntry &entry : observers) {
+        {
+            // An observer may remove others (or itself) from inside its call.
+            std::lock_guard lock(eventObserversMutex);
+            if (std::find(eventObservers.begin(), eventObservers.end(), entry) == eventObservers.end())
+                continue;
+        }
+        entry.observer(window, event, entry.context);
+    }
 }
 
 void ZelGraphicsWindow::handle(const union _XEvent *event) {
@@ -409,7 +475,14 @@ void ZelGraphicsWindow::handle(const union _XEvent *event) {
     case ConfigureNotify: {
         Window child = 0;
         int x = 0, y = 0;
-        XTranslateCoordinates(display, xWindow_, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        if (event->xconfigure.send_event) {
+            // A window manager that reparents the window tells of moves with a synthetic event in root coordinates
+            // (the real events only tell of the window's place inside the manager's frame).
+            x = event->xconfigure.x;
+            y = event->xconfigure.y;
+        } else {
+            XTranslateCoordinates(display, xWindow_, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        }
         ZelRect actual{static_cast<double>(x), static_cast<double>(y), static_cast<double>(event->xconfigure.width),
                        static_cast<double>(event->xconfigure.height)};
         double now = ZelLogGetTime();
@@ -456,6 +529,20 @@ void ZelGraphicsWindow::handle(const union _XEvent *event) {
     case FocusOut:
         focused_ = event->type == FocusIn;
         publishState();
+        // The window with the input focus is the application's main window: its menus are the ones installed.
+        if (event->xfocus.detail != NotifyPointer && event->xfocus.detail != NotifyInferior) {
+            if (focused_)
+                becomeMainWindow();
+            else
+                resignMainWindow();
+        }
+        break;
+    case KeyPress:
+        keyDown(event);
+        break;
+    case PropertyNotify:
+        if (event->xproperty.atom == atom(display, "_NET_WM_STATE"))
+            wmStateChanged();
         break;
     case ButtonPress:
         if (event->xbutton.button == Button1)
@@ -677,7 +764,7 @@ void ZelGraphicsWindow::applyProperty(const ZelWindowProperty &property) {
         fireUpdatedWindow();
         break;
     case ZelWindowPropertyType_FullScreen:
-        // This window does not go full screen: the property changes nothing.
+        applyFullScreenProperty(property);
         break;
     case ZelWindowPropertyType_Position: {
         double left = static_cast<double>(property.left), top = static_cast<double>(property.top);
@@ -812,4 +899,547 @@ void ZelGraphicsWindow::close() {
     }
     focused_ = false;
     publishState();
+}
+
+// ---- Full screen -------------------------------------------------------------------------------------------------
+
+double ZelGraphicsWindow::fullScreenTransitionTimeout = 5;
+
+namespace {
+
+/// The atoms of a window property of type ATOM (empty when it is missing).
+std::vector<Atom> atomList(Display *display, Window window, const char *name) {
+    std::vector<Atom> atoms;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, window, atom(display, name), 0, 1024, False, XA_ATOM, &type, &format, &items,
+                           &after, &data) == Success &&
+        data) {
+        if (type == XA_ATOM && format == 32)
+            atoms.assign(reinterpret_cast<Atom *>(data), reinterpret_cast<Atom *>(data) + items);
+        XFree(data);
+    }
+    return atoms;
+}
+
+/// The window that a WINDOW property names, or 0.
+Window windowProperty(Display *display, Window window, const char *name) {
+    Window result = 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, window, atom(display, name), 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+        if (type == XA_WINDOW && format == 32 && items == 1)
+            result = *reinterpret_cast<Window *>(data);
+        XFree(data);
+    }
+    return result;
+}
+
+/// Sends an EWMH client message about `window` to the window manager.
+void sendWmMessage(Display *display, Window window, const char *type, long a, long b, long c) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, type);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = a;
+    event.xclient.data.l[1] = b;
+    event.xclient.data.l[2] = c;
+    event.xclient.data.l[3] = 1; // from an application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
+} // namespace
+
+bool ZelGraphicsWindow::screensHaveSeparateSpaces() {
+    Display *display = ZelX11_getDisplay();
+    if (!display)
+        return false;
+    Window root = DefaultRootWindow(display);
+    // A running EWMH window manager names its check window on the root, and the check window names itself.
+    Window check = windowProperty(display, root, "_NET_SUPPORTING_WM_CHECK");
+    if (!check || windowProperty(display, check, "_NET_SUPPORTING_WM_CHECK") != check)
+        return false;
+    std::vector<Atom> supported = atomList(display, root, "_NET_SUPPORTED");
+    return std::find(supported.begin(), supported.end(), atom(display, "_NET_WM_STATE_FULLSCREEN")) != supported.end();
+}
+
+const ZelPlatformScreen *ZelGraphicsWindow::currentScreen() {
+    ZelScreen screen = screenOfWindow(this);
+    ZelScreen_retain(screen);
+    const ZelPlatformScreen *platformScreen = ZelScreen_getNSScreen(screen);
+    ZelScreen_release(screen);
+    return platformScreen;
+}
+
+ZelRect ZelGraphicsWindow::screenFrame(const ZelPlatformScreen *screen) {
+    if (screen)
+        return {static_cast<double>(screen->x), static_cast<double>(screen->y), static_cast<double>(screen->width),
+                static_cast<double>(screen->height)};
+    // Without RandR outputs the root window is the one screen.
+    Display *display = ZelX11_getDisplay();
+    if (!display)
+        return {};
+    int number = DefaultScreen(display);
+    return {0, 0, static_cast<double>(DisplayWidth(display, number)),
+            static_cast<double>(DisplayHeight(display, number))};
+}
+
+void ZelGraphicsWindow::setFullScreenPresentation(bool hidden) {
+    if (ZelIsDebugEnabled())
+        ZEL_LOG("Full-screen presentation %s: the desktop's panels belong to the window manager.",
+                hidden ? "on" : "off");
+}
+
+void ZelGraphicsWindow::setFullScreen(bool fullScreen, const ZelPlatformScreen *screen) {
+    if (isFullScreen() == fullScreen)
+        return;
+    programmaticallyResizingWindow.store(true);
+    if (fullScreen) {
+        ZelRect content = frame();
+        setContentRectWhenWindowed(content);
+        styleMaskWhenWindowed.store(styleMask());
+        const ZelPlatformScreen *current = currentScreen();
+        if (screen && (!current || current->deviceId != screen->deviceId)) {
+            // The window's centre goes to the centre of the screen.
+            ZelRect target = screenFrame(screen);
+            setFrame({target.x + target.width / 2 - content.width / 2,
+                      target.y + target.height / 2 - content.height / 2, content.width, content.height});
+        }
+        if (screensHaveSeparateSpaces()) {
+            isInMacFullScreenMode.store(true);
+            setStyleMask(styleMask() | ZelWindowStyleResizable);
+            beginWmTransition();
+            return;
+        }
+        setFullScreenPresentation(true);
+        // The aspect ratio stays with the window (it is the window's own field, not the style's).
+        setStyleMask(0);
+        Display *display = ZelX11_getDisplay();
+        if (display && xWindow_) {
+            XRaiseWindow(display, xWindow_);
+            XFlush(display);
+        }
+        setFrame(screenFrame(screen ? screen : currentScreen()));
+        finishFullScreenTransition();
+        updateFullScreenMenu();
+        return;
+    }
+    if (isInMacFullScreenMode.load()) {
+        isInMacFullScreenMode.store(false);
+        beginWmTransition();
+        return;
+    }
+    setFullScreenPresentation(false);
+    setStyleMask(styleMaskWhenWindowed.load());
+    std::string title = titleBackup;
+    setTitle(title.c_str());
+    setFrame(contentRectWhenWindowed());
+    finishFullScreenTransition();
+    updateFullScreenMenu();
+}
+
+void ZelGraphicsWindow::beginWmTransition() {
+    // One change through the window manager at a time, across all windows: the wait happens off the main thread and
+    // the change itself back on it.
+    std::weak_ptr<bool> alive = alive_;
+    ZelDispatch_async(ZelDispatch_getGlobalQueue(), [this, alive] {
+        ZelDispatchSemaphore_wait(ZelGraphicsWindow_fullScreenTransitionSemaphore, ZEL_DISPATCH_FOREVER);
+        ZelDispatch_async(ZelDispatch_getMainQueue(), [this, alive] {
+            if (alive.expired()) {
+                ZelDispatchSemaphore_signal(ZelGraphicsWindow_fullScreenTransitionSemaphore);
+                return;
+            }
+            bool entering = isInMacFullScreenMode.load();
+            programmaticallyTransitioningFullScreen.store(true);
+            uint64_t generation = ++transitionGeneration_;
+            requestWmFullScreen(entering);
+            if (!entering)
+                setStyleMask(styleMaskWhenWindowed.load());
+            updateFullScreenMenu();
+            // A window manager that refuses or drops the change never says so: after a while the window ends the
+            // change itself, so that no later change of any window waits for good.
+            ZelDispatch_after(fullScreenTransitionTimeout, ZelDispatch_getMainQueue(), [this, alive, generation] {
+                if (alive.expired() || generation != transitionGeneration_ ||
+                    !programmaticallyTransitioningFullScreen.exchange(false))
+                    return;
+                ZEL_LOG("Warning: The window manager didn't finish a full-screen change within %g s; going on "
+                        "without it.",
+                        fullScreenTransitionTimeout);
+                ZelDispatchSemaphore_signal(ZelGraphicsWindow_fullScreenTransitionSemaphore);
+                finishFullScreenTransition();
+            });
+        });
+    });
+}
+
+void ZelGraphicsWindow::requestWmFullScreen(bool fullScreen) {
+    Display *display = ZelX11_getDisplay();
+    if (!display || !xWindow_)
+        return;
+    Atom fullScreenAtom = atom(display, "_NET_WM_STATE_FULLSCREEN");
+    if (!mapped_) {
+        // An unmapped window tells the window manager through its property, read when it is mapped.
+        std::vector<Atom> states = atomList(display, xWindow_, "_NET_WM_STATE");
+        std::erase(states, fullScreenAtom);
+        if (fullScreen)
+            states.push_back(fullScreenAtom);
+        XChangeProperty(display, xWindow_, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(states.data()), static_cast<int>(states.size()));
+        XFlush(display);
+        return;
+    }
+    sendWmMessage(display, xWindow_, "_NET_WM_STATE", fullScreen ? 1 : 0, static_cast<long>(fullScreenAtom), 0);
+}
+
+void ZelGraphicsWindow::wmStateChanged() {
+    Display *display = ZelX11_getDisplay();
+    if (!display || !xWindow_)
+        return;
+    std::vector<Atom> states = atomList(display, xWindow_, "_NET_WM_STATE");
+    bool nowFullScreen =
+        std::find(states.begin(), states.end(), atom(display, "_NET_WM_STATE_FULLSCREEN")) != states.end();
+    if (nowFullScreen == wmFullScreen_)
+        return;
+    wmFullScreen_ = nowFullScreen;
+    // The window manager's state is the platform's full-screen mode: its will and did notifications in one.
+    if (nowFullScreen) {
+        privateDelegate->windowWillEnterFullScreen();
+        privateDelegate->windowDidEnterFullScreen();
+    } else {
+        privateDelegate->windowWillExitFullScreen();
+        privateDelegate->windowDidExitFullScreen();
+    }
+    publishState();
+    updateFullScreenMenu();
+}
+
+void ZelGraphicsWindow::finishFullScreenTransition() {
+    programmaticallyResizingWindow.store(false);
+    privateDelegate->windowDidResize("unused");
+    publishState();
+    // Keys reach the window itself: it has no other receiver of keys to hand them to.
+    if (const ZelPlatformScreen *screen = shouldGoFullscreen) {
+        std::weak_ptr<bool> alive = alive_;
+        ZelDispatch_async(ZelDispatch_getMainQueue(), [this, alive, screen] {
+            if (alive.expired())
+                return;
+            shouldGoFullscreen = nullptr;
+            setFullScreen(true, screen);
+        });
+    }
+}
+
+void ZelGraphicsWindow::toggleFullScreen() { setFullScreen(!isFullScreen(), nullptr); }
+
+void ZelGraphicsWindow::cancelOperation() { setFullScreen(false, nullptr); }
+
+void ZelGraphicsWindow::keyDown(const union _XEvent *event) {
+    XKeyEvent key = event->xkey;
+    char buffer[16];
+    KeySym keysym = NoSymbol;
+    XLookupString(&key, buffer, sizeof buffer, &keysym, nullptr);
+    // Ctrl stands where Command would: key equivalents go to the menus.
+    if (key.state & ControlMask) {
+        if (keysym >= 0x20 && keysym < 0x7f) {
+            char c = static_cast<char>(keysym);
+            char equivalent[2] = {static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c), 0};
+            unsigned modifiers = ZelMenuModifier_Control;
+            if (key.state & ShiftMask)
+                modifiers |= ZelMenuModifier_Shift;
+            if (key.state & Mod1Mask)
+                modifiers |= ZelMenuModifier_Alt;
+            ZelApp_performKeyEquivalent(equivalent, modifiers);
+        }
+        return;
+    }
+    // Escape leaves full screen; every other key, and Escape in a window, is dropped.
+    if (keysym == XK_Escape && isFullScreen())
+        cancelOperation();
+}
+
+void ZelGraphicsWindow::applyFullScreenProperty(const ZelWindowProperty &property) {
+    const ZelPlatformScreen *screen = ZelScreen_getNSScreen(property.screen);
+    bool wanted = property.fullScreen;
+    if (wanted && !screen)
+        return;
+    bool fullScreen = isFullScreen();
+    if (fullScreen && wanted) {
+        const ZelPlatformScreen *current = currentScreen();
+        if (current && current->deviceId == screen->deviceId)
+            return;
+        setFullScreen(false, nullptr);
+        if (screensHaveSeparateSpaces())
+            shouldGoFullscreen = screen; // once the exit has finished
+        else
+            setFullScreen(true, screen);
+        return;
+    }
+    if (fullScreen == wanted) {
+        if (!fullScreen && screen) {
+            // Centred in the screen's visible area (the part that the window manager's work area leaves).
+            ZelRect whole = screenFrame(screen), work = visibleFrameOfScreen();
+            double left = std::max(whole.x, work.x), top = std::max(whole.y, work.y);
+            double right = std::min(whole.x + whole.width, work.x + work.width);
+            double bottom = std::min(whole.y + whole.height, work.y + work.height);
+            ZelRect visible = right > left && bottom > top ? ZelRect{left, top, right - left, bottom - top} : whole;
+            ZelRect content = frame();
+            setFrame({visible.x + visible.width / 2 - content.width / 2,
+                      visible.y + visible.height / 2 - content.height / 2, content.width, content.height});
+        }
+        return;
+    }
+    setFullScreen(wanted, screen);
+}
+
+// ---- Menus and recording -----------------------------------------------------------------------------------------
+
+namespace {
+
+template <void (ZelGraphicsWindow::*method)()> void menuAction(void *window) {
+    (static_cast<ZelGraphicsWindow *>(window)->*method)();
+}
+
+/// A new globally unique text: a random UUID and the process id.
+std::string uniqueString() {
+    unsigned char bytes[16] = {};
+    FILE *random = fopen("/dev/urandom", "rb");
+    size_t got = random ? fread(bytes, 1, sizeof bytes, random) : 0;
+    if (random)
+        fclose(random);
+    if (got != sizeof bytes) {
+        // Still unique within this process and across processes at this moment.
+        static std::atomic<uint64_t> counter{0};
+        uint64_t mix = static_cast<uint64_t>(ZelLogGetTime() * 1e9) ^ (counter.fetch_add(1) << 48);
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(mix >> ((i % 8) * 8));
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+    char text[64];
+    snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X-%X", bytes[0],
+             bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+             bytes[11], bytes[12], bytes[13], bytes[14], bytes[15], static_cast<unsigned>(getpid()));
+    return text;
+}
+
+std::string temporaryFolder() {
+    const char *folder = getenv("TMPDIR");
+    std::string path = folder && *folder ? folder : "/tmp";
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+ZelWindowRecorder *ZelGraphicsWindow::retainRecorder() {
+    std::lock_guard lock(recorderMutex);
+    if (recorder)
+        ZelRetain(recorder);
+    return recorder;
+}
+
+void ZelGraphicsWindow::becomeMainWindow() {
+    if (isMain_)
+        return;
+    isMain_ = true;
+    if (!isInMacFullScreenMode.load())
+        setFullScreenPresentation(isFullScreen());
+
+    ZelMenu fileMenu = ZelMenu_make("File");
+    ZelMenuItem record = ZelMenuItem_make("", "e", ZelMenuModifier_Control | ZelMenuModifier_Alt,
+                                          menuAction<&ZelGraphicsWindow::toggleRecording>, this);
+    ZelMenu_addItem(fileMenu, record);
+    // Retain before release: the new item may sit where the old one was.
+    ZelRetain(record);
+    if (recordMenuItem)
+        ZelRelease(recordMenuItem);
+    recordMenuItem = record;
+
+    ZelMenu viewMenu = ZelMenu_make("View");
+    ZelMenuItem fullScreenItem =
+        ZelMenuItem_make("", "f", ZelMenuModifier_Control, menuAction<&ZelGraphicsWindow::toggleFullScreen>, this);
+    ZelMenuItem_setTag(fullScreenItem, static_cast<long>(ZelFullScreenMenuItemTag));
+    ZelMenu_addItem(viewMenu, fullScreenItem);
+
+    ZelMenu windowMenu = ZelMenu_make("Window");
+    ZelMenu_addItem(windowMenu, ZelMenuItem_make("Minimize", "m", ZelMenuModifier_Control,
+                                                 menuAction<&ZelGraphicsWindow::performMiniaturize>, this));
+    ZelMenu_addItem(windowMenu,
+                    ZelMenuItem_make("Zoom", nullptr, 0, menuAction<&ZelGraphicsWindow::performZoom>, this));
+    ZelMenu_addItem(windowMenu, ZelMenuItem_make("Cycle Through Windows", "`", ZelMenuModifier_Control,
+                                                 menuAction<&ZelGraphicsWindow::cycleWindows>, this));
+
+    ZelMenuItem tops[3] = {ZelMenuItem_make("File", nullptr, 0, nullptr, nullptr),
+                           ZelMenuItem_make("View", nullptr, 0, nullptr, nullptr),
+                           ZelMenuItem_make("Window", nullptr, 0, nullptr, nullptr)};
+    ZelMenuItem_setSubmenu(tops[0], fileMenu);
+    ZelMenuItem_setSubmenu(tops[1], viewMenu);
+    ZelMenuItem_setTag(tops[1], static_cast<long>(ZelViewMenuItemTag));
+    ZelMenuItem_setSubmenu(tops[2], windowMenu);
+    for (ZelMenuItem top : tops)
+        ZelRetain(top);
+    ZelMenu replaced = ZelApp_setMenuItems(tops, 3);
+    for (ZelMenuItem top : tops)
+        ZelRelease(top);
+    if (oldMenu)
+        ZelRelease(oldMenu);
+    oldMenu = replaced;
+    updateFullScreenMenu();
+    updateUI();
+}
+
+void ZelGraphicsWindow::resignMainWindow() {
+    if (!isMain_)
+        return;
+    isMain_ = false;
+    ZelApp_setMenu(oldMenu);
+    if (oldMenu)
+        ZelRelease(oldMenu);
+    oldMenu = nullptr;
+}
+
+void ZelGraphicsWindow::updateFullScreenMenu() {
+    if (!isMain_)
+        return;
+    ZelMenuItem view = ZelMenu_getItemWithTag(ZelApp_getMainMenu(), static_cast<long>(ZelViewMenuItemTag));
+    ZelMenuItem item =
+        ZelMenu_getItemWithTag(ZelMenuItem_getSubmenu(view), static_cast<long>(ZelFullScreenMenuItemTag));
+    if (item)
+        ZelMenuItem_setTitle(item, isFullScreen() ? "Exit Full Screen" : "Enter Full Screen");
+}
+
+void ZelGraphicsWindow::updateUI() {
+    bool recording;
+    {
+        std::lock_guard lock(recorderMutex);
+        recording = recorder != nullptr;
+    }
+    if (recordMenuItem)
+        ZelMenuItem_setTitle(recordMenuItem, recording ? "Stop Recording…" : "Start Recording");
+}
+
+void ZelGraphicsWindow::toggleRecording() {
+    bool recording;
+    {
+        std::lock_guard lock(recorderMutex);
+        recording = recorder != nullptr;
+    }
+    if (recording) {
+        stopRecording();
+        return;
+    }
+    temporaryMovieURL = temporaryFolder() + "/" + uniqueString();
+    if (ZelWindowRecorder *made = ZelWindowRecorder::initWithWindow(this, temporaryMovieURL.c_str())) {
+        ZelRetain(made);
+        std::lock_guard lock(recorderMutex);
+        recorder = made;
+    }
+    updateUI();
+}
+
+void ZelGraphicsWindow::stopRecording() {
+    ZelWindowRecorder *stopped;
+    {
+        // From here on the draw thread hands no frame to it; one it is handing over holds its own reference.
+        std::lock_guard lock(recorderMutex);
+        stopped = std::exchange(recorder, nullptr);
+    }
+    if (!stopped)
+        return;
+    stopped->finish();
+    ZelRelease(stopped);
+    updateUI();
+    setFullScreen(false, nullptr);
+    promptToSaveMovie();
+}
+
+void ZelGraphicsWindow::promptToSaveMovie() {
+    char *name = ZelApp_getName();
+    std::string proposed = std::string(name ? name : "") + ".mov";
+    free(name);
+    ZelSavePanel_saveMovie(temporaryMovieURL, proposed);
+    temporaryMovieURL.clear();
+}
+
+void ZelGraphicsWindow::performMiniaturize() {
+    Display *display = ZelX11_getDisplay();
+    if (!display || !xWindow_ || isFullScreen())
+        return;
+    XIconifyWindow(display, xWindow_, DefaultScreen(display));
+    XFlush(display);
+}
+
+void ZelGraphicsWindow::performZoom() {
+    Display *display = ZelX11_getDisplay();
+    if (!display || !xWindow_ || isFullScreen() || !(styleMask() & ZelWindowStyleResizable))
+        return;
+    sendWmMessage(display, xWindow_, "_NET_WM_STATE", 2,
+                  static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_VERT")),
+                  static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ")));
+}
+
+void ZelGraphicsWindow::cycleWindows() {
+    Display *display = ZelX11_getDisplay();
+    if (!display || !xWindow_)
+        return;
+    // The application's windows share its class name; the window manager's client list (or the root's children
+    // without one) gives them in a stable order.
+    Window root = DefaultRootWindow(display);
+    std::vector<Window> candidates;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, root, atom(display, "_NET_CLIENT_LIST"), 0, 4096, False, XA_WINDOW, &type, &format,
+                           &items, &after, &data) == Success &&
+        data) {
+        if (type == XA_WINDOW && format == 32)
+            candidates.assign(reinterpret_cast<Window *>(data), reinterpret_cast<Window *>(data) + items);
+        XFree(data);
+    }
+    if (candidates.empty()) {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) && children) {
+            candidates.assign(children, children + count);
+            XFree(children);
+        }
+    }
+    XClassHint own{};
+    if (!XGetClassHint(display, xWindow_, &own))
+        return;
+    std::string className = own.res_class ? own.res_class : "";
+    XFree(own.res_name);
+    XFree(own.res_class);
+    std::vector<Window> windows;
+    for (Window candidate : candidates) {
+        XClassHint hint{};
+        if (!XGetClassHint(display, candidate, &hint))
+            continue;
+        bool same = hint.res_class && className == hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        XWindowAttributes attributes{};
+        if (same && (candidate == xWindow_ ||
+                     (XGetWindowAttributes(display, candidate, &attributes) && attributes.map_state == IsViewable)))
+            windows.push_back(candidate);
+    }
+    auto self = std::find(windows.begin(), windows.end(), static_cast<Window>(xWindow_));
+    if (windows.size() < 2 || self == windows.end())
+        return;
+    Window next = ++self == windows.end() ? windows.front() : *self;
+    XRaiseWindow(display, next);
+    sendWmMessage(display, next, "_NET_ACTIVE_WINDOW", 1, CurrentTime, 0);
+    if (!screensHaveSeparateSpaces())
+        XSetInputFocus(display, next, RevertToParent, CurrentTime);
+    XFlush(display);
 }

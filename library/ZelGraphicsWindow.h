@@ -17,25 +17,33 @@
 // Ownership: the window owns its delegate, view and layer; library/ZelWindow owns the window (heap registration).
 #pragma once
 
+#include "library/ZelScreenCommon.h"
 #include "library/ZelWindow.h"
 #include "platform/app/ZelMenu.h"
 #include "platform/dispatch/ZelDispatch.h"
+#include "library/ZelTriggerSet.h"
 #include "type/ZelCursor.h"
+#include "type/ZelDragEvent.h"
 #include "type/ZelWindowProperty.h"
+#include "type/ZelWindowReference.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 class ZelGraphicsLayer;
 class ZelGraphicsView;
 class ZelGraphicsWindowDelegate;
+class ZelWindowRecorder;
 union _XEvent;
+struct ZelXdndSession;
 
 extern "C" {
 extern const char *ZelGraphicsWindow__moduleDetails;
@@ -91,7 +99,16 @@ public:
     std::atomic<bool> leftMouseDown{false};
     std::atomic<float> backingScaleFactorCached{1};
     std::atomic<int32_t> cursor{ZelCursor_Pointer};
-    void *recorder = nullptr; ///< the movie recorder while recording (made by the recording commands), else NULL
+    /// The movie recorder while recording, else NULL; one reference held. Written on the main thread under
+    /// `recorderMutex`; the draw thread takes its own reference through retainRecorder.
+    ZelWindowRecorder *recorder = nullptr;
+    std::mutex recorderMutex;
+    /// Where the movie being recorded is written (main thread).
+    std::string temporaryMovieURL;
+    /// The File menu's recording item while the window is main (one reference held; main thread).
+    ZelMenuItem recordMenuItem = nullptr;
+    /// The screen to go full screen on once a full-screen exit has finished, else NULL (main thread).
+    const ZelPlatformScreen *shouldGoFullscreen = nullptr;
     std::string titleBackup;
     std::atomic<uint64_t> styleMaskWhenWindowed{0};
     uint64_t compositionUid = 0;
@@ -141,6 +158,40 @@ public:
 
     // ---- Any thread -----------------------------------------------------------------------------------------------
     bool isFullScreen();
+    /// The recorder with a reference for the caller (who releases it), or NULL when the window is not recording.
+    ZelWindowRecorder *retainRecorder();
+
+    // ---- Full screen (main thread) --------------------------------------------------------------------------------
+    /// Goes to or leaves full screen, on `screen` when it is given (NULL: the window's screen).
+    void setFullScreen(bool fullScreen, const ZelPlatformScreen *screen);
+    void toggleFullScreen();
+    /// The desktop's panels are the window manager's: there is nothing to hide here (a debug line says so).
+    void setFullScreenPresentation(bool hidden);
+    /// The common end of every full-screen change: the composition learns the new size, the window takes keys.
+    void finishFullScreenTransition();
+    /// Escape in full screen leaves it.
+    void cancelOperation();
+    /// The window manager runs and offers full screen (_NET_WM_STATE_FULLSCREEN): changes go through it.
+    static bool screensHaveSeparateSpaces();
+    /// Seconds after which a window-manager change whose notification never came is ended by the window itself.
+    static double fullScreenTransitionTimeout;
+
+    // ---- Menus and recording (main thread) ------------------------------------------------------------------------
+    /// The window got the input focus: installs its File, View and Window menus, keeping the menu they replace.
+    void becomeMainWindow();
+    /// Gives back the menu that becomeMainWindow replaced.
+    void resignMainWindow();
+    void updateFullScreenMenu();
+    void updateUI();
+    void toggleRecording();
+    void stopRecording();
+    /// Asks where the movie goes (without blocking the main thread) and moves it there.
+    void promptToSaveMovie();
+    /// The Window menu's actions: iconify, maximize or restore through the window manager, raise the application's
+    /// next window.
+    void performMiniaturize();
+    void performZoom();
+    void cycleWindows();
     ZelSize contentAspectRatio();
     uint64_t styleMask();
     float backingScaleFactor() const { return 1; }
@@ -157,6 +208,46 @@ public:
     void setFrame(ZelRect rect);
     /// Main thread: the content size with the top-left corner kept.
     void setContentSize(ZelSize size);
+
+    // ---- Event observers ------------------------------------------------------------------------------------------
+    /// Sees every X event of every graphics window, on the main thread, after the window's own handling.
+    using EventObserver = void (*)(ZelGraphicsWindow *window, const union _XEvent *event, void *context);
+    /// Any thread. A pair of observer and context is held at most once.
+    static void addEventObserver(EventObserver observer, void *context);
+    /// Any thread. Returns only after the pair is no longer being called (the removal passes through the main
+    /// thread, so a caller off it must not hold up the main thread).
+    static void removeEventObserver(EventObserver observer, void *context);
+
+    // ---- File drag and drop (library/ZelGraphicsWindowDrag.cc) ---------------------------------------------------
+    /// One stage of a drag over the window, as the XDND source describes it.
+    struct DraggingInfo {
+        bool offersFileNames = false; ///< the source offers text/uri-list
+        std::vector<std::string> fileNames; ///< paths (or URLs) in the source's order
+        double windowX = 0, windowY = 0;    ///< window coordinates: points, origin bottom left, y up
+    };
+    /// The drag trigger sets, made by initDrag and kept for the window's life.
+    std::unique_ptr<ZelTriggerSet<ZelDragEvent>> dragEntered, dragMovedTo, dragCompleted, dragExited;
+    /// Main thread: makes the trigger sets and announces the window as a drop target.
+    void initDrag();
+    void addDragCallbacks(ZelWindowReferenceDragCallback entered, ZelWindowReferenceDragCallback movedTo,
+                          ZelWindowReferenceDragCallback completed, ZelWindowReferenceDragCallback exited);
+    void removeDragCallbacks(ZelWindowReferenceDragCallback entered, ZelWindowReferenceDragCallback movedTo,
+                             ZelWindowReferenceDragCallback completed, ZelWindowReferenceDragCallback exited);
+    /// The window reference's forwarders to the two above.
+    static void addDragCallbacksOf(void *window, ZelWindowReferenceDragCallback entered,
+                                   ZelWindowReferenceDragCallback movedTo, ZelWindowReferenceDragCallback completed,
+                                   ZelWindowReferenceDragCallback exited);
+    static void removeDragCallbacksOf(void *window, ZelWindowReferenceDragCallback entered,
+                                      ZelWindowReferenceDragCallback movedTo, ZelWindowReferenceDragCallback completed,
+                                      ZelWindowReferenceDragCallback exited);
+    bool makeDragEvent(ZelDragEvent *event, const DraggingInfo &sender);
+    /// Main thread: the drag operation (4 generic, 0 none).
+    uint64_t draggingEntered(const DraggingInfo &sender);
+    uint64_t draggingUpdated(const DraggingInfo &sender);
+    bool performDragOperation(const DraggingInfo &sender);
+    void draggingExited(const DraggingInfo &sender);
+    /// The XDND conversation under way (main thread only).
+    std::shared_ptr<struct ZelXdndSession> xdndSession;
 
 private:
     static void handleEvent(const union _XEvent *event, void *context);
@@ -192,6 +283,19 @@ private:
         double time;
     };
     std::deque<Expected> expectedFrames_;
+
+    // Full screen and menus (main thread).
+    void keyDown(const union _XEvent *event);
+    void requestWmFullScreen(bool fullScreen);
+    void beginWmTransition();
+    void wmStateChanged();
+    void applyFullScreenProperty(const ZelWindowProperty &property);
+    ZelRect screenFrame(const ZelPlatformScreen *screen);
+    const ZelPlatformScreen *currentScreen();
+    bool wmFullScreen_ = false;
+    uint64_t transitionGeneration_ = 0;
+    bool isMain_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     std::mutex triggerMutex_;
     std::condition_variable triggerReturned_;

@@ -44,14 +44,12 @@ void ZelGraphicsWindowDelegate::windowWillEnterFullScreen() {
 }
 
 void ZelGraphicsWindowDelegate::windowDidEnterFullScreen() {
-    if (!window_ || !window_->programmaticallyTransitioningFullScreen.load())
+    // Only a change that the window started took the semaphore; the flag is cleared once, here or by the window's
+    // own time-out, so the semaphore is given back once.
+    if (!window_ || !window_->programmaticallyTransitioningFullScreen.exchange(false))
         return;
     ZelDispatchSemaphore_signal(ZelGraphicsWindow_fullScreenTransitionSemaphore);
-    window_->programmaticallyTransitioningFullScreen.store(false);
-    // The full-screen transition's common end (clearing programmaticallyResizingWindow, then a resize
-    // notification) belongs to the full-screen code; what it must report is reported here.
-    window_->programmaticallyResizingWindow.store(false);
-    windowDidResize("unused");
+    window_->finishFullScreenTransition();
 }
 
 void ZelGraphicsWindowDelegate::windowWillExitFullScreen() {
@@ -64,10 +62,7 @@ void ZelGraphicsWindowDelegate::windowDidExitFullScreen() { windowDidEnterFullSc
 void ZelGraphicsWindowDelegate::windowWillClose() {
     if (!window_)
         return;
-    if (window_->oldMenu) {
-        ZelApp_setMenu(window_->oldMenu);
-        ZelRelease(window_->oldMenu);
-        window_->oldMenu = nullptr;
-    }
+    // Gives back the menu that the window replaced while it was main (also when that was no menu at all).
+    window_->resignMainWindow();
     window_->isClosed.store(true);
 }

@@ -85,3 +85,6 @@ void ZelRenderedLayers_release(const ZelRenderedLayers value);
 #ifdef __cplusplus
 }
 #endif
+
+// Geometry and hit testing of the layers a record holds.
+#include "type/ZelRenderedLayersGeometry.h"

@@ -68,8 +68,8 @@ TEST(ZelHitTest, PointInQuadCountsEdgesAndTheSharedDiagonal) {
         float x, y;
         bool inside;
     } cases[] = {
-        {0, 0, true},       {0.2f, -0.2f, true}, {-0.3f, 0.3f, true}, {0.5f, 0, true},   {0.5f, 0.5f, true},
-        {-0.5f, -0.5f, true}, {0.6f, 0, false},  {0, -0.51f, false},  {2, 2, false},
+        {0, 0, true},         {0.2f, -0.2f, true}, {-0.3f, 0.3f, true}, {0.5f, 0, true}, {0.5f, 0.5f, true},
+        {-0.5f, -0.5f, true}, {0.6f, 0, false},    {0, -0.51f, false},  {2, 2, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ZelRenderedLayers_isPointInQuad(quad, ZelPoint2d{c.x, c.y}), c.inside) << c.x << "," << c.y;
@@ -84,12 +84,12 @@ TEST(ZelHitTest, TableOfLayersAndPoints) {
     Held record(ZelRenderedLayers_make(static_cast<ZelLayer>(scene.value), 640, 480, 1, nullptr));
     auto rl = static_cast<ZelRenderedLayers>(record.value);
     const Case cases[] = {
-        {"square", -0.5f, 0, true},     {"square", -0.3f, 0.2f, true},  {"square", -0.2f, 0, false},
-        {"oval", 0.2f, 0, true},        {"oval", 0.3f, 0, false},       {"oval", 0, -0.24f, true},
-        {"bar", 0.7f, 0.2f, true},      {"bar", 0.3f, -0.2f, true},     {"bar", 0.7f, -0.2f, false},
-        {"child", 0.5f, 0.5f, true},    {"child", 0.5f, 0, false},      {"group", 0.55f, 0.45f, true},
-        {"group", 0, 0.5f, false},      {"root", -0.5f, 0, true},       {"root", -0.9f, 0.7f, false},
-        {"missing", 0, 0, false},       {"oval", 0, 0.8f, false}, // beyond the 640 × 480 rendering's top
+        {"square", -0.5f, 0, true},  {"square", -0.3f, 0.2f, true}, {"square", -0.2f, 0, false},
+        {"oval", 0.2f, 0, true},     {"oval", 0.3f, 0, false},      {"oval", 0, -0.24f, true},
+        {"bar", 0.7f, 0.2f, true},   {"bar", 0.3f, -0.2f, true},    {"bar", 0.7f, -0.2f, false},
+        {"child", 0.5f, 0.5f, true}, {"child", 0.5f, 0, false},     {"group", 0.55f, 0.45f, true},
+        {"group", 0, 0.5f, false},   {"root", -0.5f, 0, true},      {"root", -0.9f, 0.7f, false},
+        {"missing", 0, 0, false},    {"oval", 0, 0.8f, false}, // beyond the 640 × 480 rendering's top
     };
     for (const Case &c : cases)
         EXPECT_EQ(ZelRenderedLayers_isPointInLayer(rl, ZelText_make(c.layer), ZelPoint2d{c.x, c.y}), c.hit)
@@ -119,8 +119,8 @@ TEST(ZelHitTest, RealSizeImagesIgnoreRotationAndScale) {
     } cases[] = {{false, 1, 0.5f, 0.25f}, {true, 2, 1, 0.5f}};
     for (const auto &c : cases) {
         ZelLayer layer = ZelLayer_makeRealSize(ZelText_make("real"), image, ZelPoint2d{0, 0}, 1, c.preserve);
-        ZelSceneObject_setTransform(layer, ZelTransform_makeFrom2d(ZelTransform2d_make(ZelPoint2d{0, 0}, 1.0f,
-                                                                                       ZelPoint2d{3, 0.2f})));
+        ZelSceneObject_setTransform(
+            layer, ZelTransform_makeFrom2d(ZelTransform2d_make(ZelPoint2d{0, 0}, 1.0f, ZelPoint2d{3, 0.2f})));
         Held record(ZelRenderedLayers_make(layer, 200, 400, c.backingScale, nullptr));
         auto rl = static_cast<ZelRenderedLayers>(record.value);
         float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -131,9 +131,21 @@ TEST(ZelHitTest, RealSizeImagesIgnoreRotationAndScale) {
         EXPECT_NEAR(box.size.y, 2 * c.halfHeight, 1e-5);
         EXPECT_TRUE(ZelRenderedLayers_isPointInLayer(rl, ZelText_make("real"),
                                                      ZelPoint2d{c.halfWidth * 0.98f, c.halfHeight * 0.98f}));
-        EXPECT_FALSE(ZelRenderedLayers_isPointInLayer(rl, ZelText_make("real"),
-                                                      ZelPoint2d{c.halfWidth * 1.02f, 0}));
+        EXPECT_FALSE(ZelRenderedLayers_isPointInLayer(rl, ZelText_make("real"), ZelPoint2d{c.halfWidth * 1.02f, 0}));
     }
+}
+
+TEST(ZelHitTest, RealSizeImageWithoutARenderingWidthIsNeverHit) {
+    ZelImage image = ZelImage_makeColorImage(100, 50, red);
+    Held heldImage(image);
+    ZelLayer layer = ZelLayer_makeRealSize(ZelText_make("real"), image, ZelPoint2d{0, 0}, 1, false);
+    // A record without rendering dimensions: no pixel size to measure the image against.
+    Held record(ZelRenderedLayers_make(layer, 0, 0, 1, nullptr));
+    auto rl = static_cast<ZelRenderedLayers>(record.value);
+    float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ZelPoint2d corners[4], centre;
+    EXPECT_FALSE(ZelRenderedLayers_getTransformedLayer2(rl, identity, layer, &centre, corners));
+    EXPECT_FALSE(ZelRenderedLayers_isPointInLayer(rl, ZelText_make("real"), ZelPoint2d{0, 0}));
 }
 
 TEST(ZelHitTest, LayerWithoutFourVerticesHasNoCorners) {
@@ -141,8 +153,8 @@ TEST(ZelHitTest, LayerWithoutFourVerticesHasNoCorners) {
     ZelMesh_allocateCPUBuffers(3, &positions, nullptr, nullptr, nullptr, 0, nullptr);
     const float triangle[9] = {-1, -1, 0, 1, -1, 0, 0, 1, 0};
     std::copy(triangle, triangle + 9, positions);
-    ZelMesh mesh = ZelMesh_makeFromCPUBuffers(3, positions, nullptr, nullptr, nullptr, 0, nullptr,
-                                              ZelMesh_IndividualTriangles);
+    ZelMesh mesh =
+        ZelMesh_makeFromCPUBuffers(3, positions, nullptr, nullptr, nullptr, 0, nullptr, ZelMesh_IndividualTriangles);
     ZelSceneObject object = ZelSceneObject_makeMesh(mesh, ZelShader_make_ZelColor(red), ZelTransform_makeIdentity());
     ZelSceneObject_setName(object, ZelText_make("triangle"));
     Held record(ZelRenderedLayers_make(object, 640, 480, 1, nullptr));
@@ -155,7 +167,7 @@ TEST(ZelHitTest, LayerWithoutFourVerticesHasNoCorners) {
     Held empty(ZelSceneObject_makeEmpty());
     ZelPoint2d corners[4], centre{};
     EXPECT_FALSE(ZelRenderedLayers_getTransformedLayer(rl, nullptr, static_cast<ZelSceneObject>(empty.value), &centre,
-                                                      corners, false));
+                                                       corners, false));
     for (const ZelPoint2d &corner : corners)
         EXPECT_TRUE(std::isnan(corner.x) && std::isnan(corner.y));
 }

@@ -1,0 +1,77 @@
+// ZelWindowRecorder: records what a graphics window shows into a QuickTime movie with one H.264 video track
+// (FFmpeg: libavformat's "mov" muxer, libx264 through libavcodec, libswscale for the colour conversion).
+//
+// The movie has the pixel size that the window's content had when recording started (rounded down to even sides,
+// which H.264's 4:2:0 sampling needs); frames of another size are fitted into it. Capturing a frame costs the
+// drawing thread one GPU copy; read-back and timing run on the recorder's serial queue "org.zel.ZelWindowRecorder",
+// and encoding and writing on the writer's own serial queue. A frame is dropped, with a warning, whenever the stage
+// after it is still busy: the drawing thread never waits for read-back or encoding.
+//
+// Threads: initWithWindow and finish on the main thread; saveImage on the window's draw thread; appendBuffer on
+// the recorder's queue only.
+// Ownership: the recorder is a heap value (platform/heap/ZelHeap.h), returned unretained by initWithWindow; the
+// window keeps one reference while it records, and the drawing thread takes its own for each frame it hands over,
+// so a recording stopped while a frame is being captured is freed only after that frame. `stopping` and the
+// writer's status are atomic; the queue lives as long as the recorder, so a capture that races with finish finds
+// it still there (and drops its frame).
+#pragma once
+
+#include "library/ZelImageResize.h"
+#include "platform/dispatch/ZelDispatch.h"
+#include "platform/glpool/ZelGlPool.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class ZelGraphicsWindow;
+struct ZelMovieWriter;
+
+extern "C" {
+extern const char *ZelWindowRecorder__moduleDetails;
+}
+
+/// Presentation times are counted in sixtieths of a second.
+constexpr int32_t ZelWindowRecorderTimescale = 60;
+
+class ZelWindowRecorder {
+public:
+    /// Main thread. A new recorder writing to the file at `path`, registered with the heap and unretained, with the
+    /// picture that the window shows now queued as its first frame; NULL (logged) when the writer cannot be
+    /// started.
+    static ZelWindowRecorder *initWithWindow(ZelGraphicsWindow *window, const char *path);
+    /// The heap's destructor.
+    static void destroy(void *recorder);
+
+    /// Captures one frame (any thread; the window's draw thread). NULL, a zero side or a stopping recorder records
+    /// nothing.
+    void saveImage(ZelIoSurface surface);
+    /// The recorder's queue only: one read-back frame (BGRA, bottom row first) becomes one movie frame.
+    void appendBuffer(const unsigned char *pixels, int width, int height);
+    /// Main thread: drops every later and still-queued frame, completes the movie file and returns when it is
+    /// complete (or has failed, logged).
+    void finish();
+
+    ZelDispatchQueue queue = nullptr;
+    std::atomic<bool> first{true};
+    std::atomic<bool> stopping{false};
+    double startTime = 0; ///< the queue's only
+    /// The presentation time of the last appended frame (sixtieths of a second); starts at -1.
+    std::atomic<int64_t> priorFrameTime{-1};
+    int32_t originalWidth = 0, originalHeight = 0;
+    std::atomic<int32_t> frameCount{0};
+    std::atomic<double> totalSyncTime{0}, totalAsyncTime{0};
+    ZelImageResize resize = nullptr;
+
+    /// Frames handed to the queue and not yet read back.
+    std::atomic<int> pendingReadBacks{0};
+    /// The writer's state: 1 writing, 2 completed, 3 failed (as the platform's asset writer counts).
+    int writerStatus() const;
+    /// Whether the encoder takes another frame now (false while it is still busy with earlier ones).
+    bool isReadyForMoreMediaData() const;
+
+private:
+    ZelWindowRecorder() = default;
+    ~ZelWindowRecorder();
+    std::unique_ptr<ZelMovieWriter> writer_;
+};

@@ -1,0 +1,324 @@
+// A private X server (Xvfb, 1280 × 1024) for one test program, and optionally a window manager (openbox) on it,
+// started before the first test and stopped after the last. Full-screen windows cover the whole screen and the
+// tests type keys: on the shared server of a parallel test run they would hide other programs' windows and take
+// their keys. Also the harness that serves the main thread while workers call the window interface.
+// GoogleTest first: Xlib's macros (None, Bool, True ...) would rewrite its headers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "library/ZelGraphicsWindow.h"
+#include "library/ZelWindow.h"
+#include "platform/dispatch/ZelDispatch.h"
+#include "platform/glcontext/ZelGlContext.h"
+#include "platform/glpool/ZelGlPool.h"
+#include "platform/heap/ZelEventLoop.h"
+#include "platform/heap/ZelHeap.h"
+#include "platform/heap/ZelLog.h"
+#include "platform/surface/ZelSurface.h"
+#include "platform/x11/ZelX11.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace zeltest {
+
+/// Starts a helper server that ends with the test program (also when the program crashes) and writes nowhere, so
+/// that it holds no pipe of the test runner open. `keepFd` stays open in it.
+inline pid_t spawn(const std::vector<std::string> &arguments, int keepFd = -1) {
+    std::vector<char *> argv;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(1);
+    int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, STDIN_FILENO);
+    dup2(devNull, STDOUT_FILENO);
+    dup2(devNull, STDERR_FILENO);
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != keepFd)
+            close(fd);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+inline void stop(pid_t &pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+/// Whether a window manager announces itself on the display.
+inline bool hasWindowManager(Display *display) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool found =
+        XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
+                           0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+        data && items == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+class PrivateXServer : public ::testing::Environment {
+public:
+    explicit PrivateXServer(bool withWindowManager) : withWindowManager_(withWindowManager) {}
+
+    void SetUp() override {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        xvfb_ = spawn(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (xvfb_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty()) {
+            stop(xvfb_);
+            return;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        if (withWindowManager_) {
+            Display *probe = XOpenDisplay(nullptr);
+            if (!probe)
+                return;
+            windowManager_ = spawn({"openbox", "--sm-disable"});
+            for (int i = 0; i < 100 && windowManager_ > 0 && !hasWindowManager(probe); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ready_ = hasWindowManager(probe);
+            XCloseDisplay(probe);
+            return;
+        }
+        ready_ = true;
+    }
+
+    // The servers stay up until the program ends (they die with it): the program's X connection is served until
+    // then, and losing it would end the program.
+
+    bool ready() const { return ready_; }
+
+private:
+    bool withWindowManager_;
+    bool ready_ = false;
+    pid_t xvfb_ = -1, windowManager_ = -1;
+};
+
+/// Serves the main thread until `done` holds or `seconds` pass; returns whether it held.
+inline bool pumpUntil(const std::function<bool()> &done, double seconds = 20) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        ZelEventLoop_processEvent(0);
+    }
+    return true;
+}
+
+/// Serves the main thread for `seconds`.
+inline void pumpFor(double seconds) {
+    pumpUntil([] { return false; }, seconds);
+}
+
+/// Runs `work` on a worker thread (where node code runs) while the main thread serves the event loop.
+inline void onWorker(const std::function<void()> &work) {
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        work();
+        finished = true;
+    });
+    bool ok = pumpUntil([&] { return finished.load(); }, 120);
+    worker.join();
+    ASSERT_TRUE(ok) << "the worker did not finish";
+}
+
+/// What a window's callbacks draw: frames of one colour at the size that the resize callback gave.
+struct Scene {
+    std::atomic<float> red{0}, green{0}, blue{0};
+    std::atomic<unsigned> width{0}, height{0};
+    std::atomic<int> draws{0};
+};
+
+inline void sceneInit(void *, float) {}
+inline void sceneBacking(void *, float) {}
+inline void sceneResize(void *userData, unsigned int width, unsigned int height) {
+    auto *scene = static_cast<Scene *>(userData);
+    scene->width = width;
+    scene->height = height;
+}
+
+inline ZelIoSurface sceneDraw(void *userData) {
+    auto *scene = static_cast<Scene *>(userData);
+    ++scene->draws;
+    unsigned width = scene->width, height = scene->height;
+    if (!width || !height)
+        return nullptr;
+    ZelIoSurface surface = nullptr;
+    ZelGlContext_perform([&](CGLContextObj context) {
+        GLuint texture = 0;
+        surface = ZelIoSurfacePool_use(context, static_cast<unsigned short>(width), static_cast<unsigned short>(height),
+                                       &texture);
+        if (!surface)
+            return;
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
+        glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+        glClearColor(scene->red, scene->green, scene->blue, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glDeleteFramebuffers(1, &framebuffer);
+        ZelSurface_handOver(ZelIoSurfacePool_getIOSurfaceRef(surface));
+    });
+    return surface;
+}
+
+/// Log lines, captured while a test watches.
+struct LogCapture {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    LogCapture() {
+        ZelLog_setSink(
+            [](const char *message, void *context) {
+                auto *capture = static_cast<LogCapture *>(context);
+                std::lock_guard lock(capture->mutex);
+                capture->lines.emplace_back(message);
+            },
+            this);
+    }
+    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
+    int count(const std::string &text) {
+        std::lock_guard lock(mutex);
+        int n = 0;
+        for (const std::string &line : lines)
+            if (line.find(text) != std::string::npos)
+                ++n;
+        return n;
+    }
+    bool contains(const std::string &text) { return count(text) > 0; }
+};
+
+inline int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
+
+/// A graphics window made and closed from workers, with the test's own X connection to look at it.
+class GraphicsWindowTest : public ::testing::Test {
+public:
+    static inline PrivateXServer *server = nullptr;
+
+protected:
+    void SetUp() override {
+        ZelDispatch_setMainThread();
+        if (!server || !server->ready())
+            GTEST_SKIP() << "the private X server (Xvfb, and openbox when asked for) could not be started";
+        x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr);
+        XSetErrorHandler(ignoreXErrors);
+    }
+
+    void TearDown() override {
+        if (x)
+            XCloseDisplay(x);
+        x = nullptr;
+    }
+
+    ZelGraphicsWindow *makeWindow(Scene &scene) {
+        ZelWindowOpenGl window = nullptr;
+        onWorker([&] { window = ZelWindowOpenGl_make(sceneInit, sceneBacking, sceneResize, sceneDraw, &scene); });
+        if (window)
+            ZelRetain(window);
+        auto *w = static_cast<ZelGraphicsWindow *>(window);
+        if (w) {
+            EXPECT_TRUE(pumpUntil([&] { return isViewable(w->xWindow()) && w->alpha() >= 1; }));
+        }
+        return w;
+    }
+
+    void closeWindow(ZelGraphicsWindow *window) {
+        std::atomic<int> completions{0};
+        onWorker([&] { ZelWindowOpenGl_close(window, [&] { ++completions; }); });
+        EXPECT_TRUE(pumpUntil([&] { return completions.load() == 1; }));
+        ZelRelease(window);
+    }
+
+    bool isViewable(unsigned long window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable;
+    }
+
+    /// The window's content area as the X server has it, in root coordinates.
+    ZelRect geometry(unsigned long window) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(x, window, &attributes))
+            return {};
+        int left = 0, top = 0;
+        Window child = 0;
+        XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+        return {static_cast<double>(left), static_cast<double>(top), static_cast<double>(attributes.width),
+                static_cast<double>(attributes.height)};
+    }
+
+    /// Handles every event that the server had sent before now.
+    void settle() {
+        ZelX11_flush();
+        XSync(ZelX11_getDisplay(), False);
+        pumpFor(0.2);
+    }
+
+    /// Makes the window the main one with no window holding the input focus: xdotool then sends its keys to the
+    /// window it names alone (with the focus somewhere, it would type into whatever window had it).
+    void makeMainWithoutFocus(ZelGraphicsWindow *window) {
+        XSetInputFocus(ZelX11_getDisplay(), None, RevertToNone, CurrentTime);
+        settle();
+        window->becomeMainWindow();
+    }
+
+    /// Types `keys` (xdotool's key names) into the window, from a worker.
+    void typeKeys(ZelGraphicsWindow *window, const std::string &keys) {
+        std::string command = "xdotool key --window " + std::to_string(window->xWindow()) + " " + keys;
+        onWorker([&] { EXPECT_EQ(std::system(command.c_str()), 0) << command; });
+        settle();
+    }
+
+    Display *x = nullptr;
+};
+
+/// Installs the private server for the test program; `withWindowManager` adds openbox.
+inline PrivateXServer *installPrivateXServer(bool withWindowManager) {
+    auto *server = new PrivateXServer(withWindowManager);
+    ::testing::AddGlobalTestEnvironment(server);
+    GraphicsWindowTest::server = server;
+    return server;
+}
+
+} // namespace zeltest

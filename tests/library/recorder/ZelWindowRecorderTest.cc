@@ -1,0 +1,322 @@
+// The window recorder and the File menu's recording command: a few seconds recorded through the menu keys make a
+// QuickTime movie with one H.264 track (checked with ffprobe); a cancelled save removes the temporary movie;
+// stopping while frames are being captured never frees what the drawing thread uses; frame times; bad input.
+// The program runs on a private X server (see ZelWindowTestServer.h).
+#include "tests/library/fullscreen/ZelWindowTestServer.h"
+
+#include "library/ZelGraphicsLayer.h"
+#include "library/ZelGraphicsView.h"
+#include "library/ZelGraphicsWindowSavePanel.h"
+#include "library/ZelWindowRecorder.h"
+#include "platform/app/ZelMenu.h"
+#include "type/ZelWindowDescription.h"
+#include "type/list/ZelList_ZelWindowProperty.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace zeltest;
+
+const PrivateXServer *privateServer = installPrivateXServer(false);
+
+bool exists(const std::string &path) {
+    struct stat s {};
+    return stat(path.c_str(), &s) == 0 && s.st_size > 0;
+}
+
+/// ffprobe's view of a movie: format_name, codec_name, width, height, nb_read_frames, and the stream count.
+std::map<std::string, std::string> probe(const std::string &path) {
+    std::string out = path + ".probe";
+    std::string command = "ffprobe -v error -count_frames -show_entries "
+                          "format=format_name,nb_streams:stream=codec_name,codec_type,width,height,nb_read_frames "
+                          "-of default=noprint_wrappers=1 '" +
+                          path + "' > '" + out + "'";
+    std::map<std::string, std::string> values;
+    if (std::system(command.c_str()) != 0)
+        return values;
+    std::ifstream file(out);
+    std::string line;
+    while (std::getline(file, line)) {
+        size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    remove(out.c_str());
+    return values;
+}
+
+std::string recordItemTitle() {
+    ZelMenuItem file = ZelMenu_getItem(ZelApp_getMainMenu(), 0);
+    ZelMenuItem item = ZelMenu_getItem(ZelMenuItem_getSubmenu(file), 0);
+    return item ? ZelMenuItem_getTitle(item) : "(no item)";
+}
+
+std::string testFolder() {
+    std::string folder = "/tmp/zel-recorder-test-" + std::to_string(getpid());
+    mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+class RecorderTest : public GraphicsWindowTest {
+protected:
+    static void TearDownTestSuite() { std::system(("rm -rf '" + testFolder() + "'").c_str()); }
+
+    void TearDown() override {
+        unsetenv("ZEL_SAVE_MOVIE_PATH");
+        GraphicsWindowTest::TearDown();
+    }
+
+    /// Serves the main thread for `seconds` while the window draws as fast as it is asked to, its colour changing.
+    void animate(ZelGraphicsWindow *window, Scene &scene, double seconds) {
+        int step = 0;
+        pumpUntil(
+            [&] {
+                scene.red = static_cast<float>(step++ % 60) / 60.0f;
+                window->layer()->setNeedsDisplay();
+                return false;
+            },
+            seconds);
+    }
+};
+
+TEST_F(RecorderTest, TheMenuKeysRecordAQuickTimeMovieWithOneH264Track) {
+    LogCapture log;
+    Scene scene;
+    scene.blue = 1;
+    ZelGraphicsWindow *w = makeWindow(scene);
+    ASSERT_NE(w, nullptr);
+    // An odd width: the movie rounds it down to an even number, as H.264 needs.
+    w->setContentSize({641, 481});
+    animate(w, scene, 0.5);
+    makeMainWithoutFocus(w);
+    EXPECT_EQ(recordItemTitle(), "Start Recording");
+
+    std::string saved = testFolder() + "/saved.mov";
+    remove(saved.c_str());
+    setenv("ZEL_SAVE_MOVIE_PATH", saved.c_str(), 1);
+
+    typeKeys(w, "ctrl+alt+e");
+    ASSERT_NE(w->recorder, nullptr);
+    EXPECT_EQ(recordItemTitle(), "Stop Recording…");
+    std::string temporary = w->temporaryMovieURL;
+    EXPECT_EQ(temporary.rfind("/tmp/", 0), 0u) << temporary;
+    EXPECT_EQ(temporary.find('.', 5), std::string::npos) << "no extension: " << temporary;
+    EXPECT_EQ(w->recorder->originalWidth, 640);
+    EXPECT_EQ(w->recorder->originalHeight, 480);
+
+    animate(w, scene, 1.5);
+    // A resize while recording keeps the movie's size; the frames are fitted into it.
+    w->setContentSize({400, 300});
+    animate(w, scene, 1.5);
+
+    typeKeys(w, "ctrl+alt+e");
+    EXPECT_EQ(w->recorder, nullptr);
+    EXPECT_EQ(recordItemTitle(), "Start Recording");
+    ASSERT_TRUE(pumpUntil([&] { return exists(saved) && !exists(temporary); }, 20)) << saved;
+
+    std::map<std::string, std::string> movie = probe(saved);
+    EXPECT_NE(movie["format_name"].find("mov"), std::string::npos) << movie["format_name"];
+    EXPECT_EQ(movie["nb_streams"], "1");
+    EXPECT_EQ(movie["codec_type"], "video");
+    EXPECT_EQ(movie["codec_name"], "h264");
+    EXPECT_EQ(movie["width"], "640");
+    EXPECT_EQ(movie["height"], "480");
+    EXPECT_GT(std::atoi(movie["nb_read_frames"].c_str()), 10) << movie["nb_read_frames"];
+    EXPECT_FALSE(log.contains("Error"));
+
+    remove(saved.c_str());
+    w->resignMainWindow();
+    closeWindow(w);
+}
+
+TEST_F(RecorderTest, ACancelledSaveRemovesTheTemporaryMovie) {
+    Scene scene;
+    ZelGraphicsWindow *w = makeWindow(scene);
+    ASSERT_NE(w, nullptr);
+    animate(w, scene, 0.3);
+    makeMainWithoutFocus(w);
+    setenv("ZEL_SAVE_MOVIE_PATH", "", 1); // the panel is cancelled
+    w->toggleRecording();
+    ASSERT_NE(w->recorder, nullptr);
+    std::string temporary = w->temporaryMovieURL;
+    animate(w, scene, 0.5);
+    w->toggleRecording();
+    EXPECT_TRUE(w->temporaryMovieURL.empty());
+    EXPECT_TRUE(pumpUntil([&] { return access(temporary.c_str(), F_OK) != 0; }, 10)) << temporary;
+    w->resignMainWindow();
+    closeWindow(w);
+}
+
+TEST_F(RecorderTest, ARecorderThatCannotBeMadeLeavesTheWindowNotRecording) {
+    LogCapture log;
+    Scene scene;
+    ZelGraphicsWindow *w = makeWindow(scene);
+    ASSERT_NE(w, nullptr);
+    makeMainWithoutFocus(w);
+    const char *previous = getenv("TMPDIR");
+    std::string kept = previous ? previous : "";
+    setenv("TMPDIR", "/nonexistent-temporary-folder", 1);
+    w->toggleRecording();
+    if (previous)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(w->recorder, nullptr);
+    EXPECT_EQ(recordItemTitle(), "Start Recording");
+    EXPECT_TRUE(log.contains("Error starting writing: "));
+    w->resignMainWindow();
+    closeWindow(w);
+}
+
+TEST_F(RecorderTest, AFailedMoveKeepsTheMovieAndAFailedReplacementAsksAgain) {
+    LogCapture log;
+    std::string folder = testFolder();
+    std::string movie = folder + "/movie", error;
+    const struct {
+        const char *name;
+        std::string target;
+        bool makeTargetFolder;
+        ZelMovieMoveResult expected;
+    } cases[] = {
+        {"new file", folder + "/a.mov", false, ZelMovieMoveResult::Moved},
+        {"existing file is replaced", folder + "/a.mov", false, ZelMovieMoveResult::Moved},
+        {"missing folder", folder + "/missing/b.mov", false, ZelMovieMoveResult::Failed},
+        {"a folder is in the way", folder + "/c.mov", true, ZelMovieMoveResult::FailedReplacing},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(movie) << c.name;
+        if (c.makeTargetFolder) {
+            mkdir(c.target.c_str(), 0700);
+            std::ofstream(c.target + "/keep") << "x";
+        }
+        EXPECT_EQ(ZelSavePanel_moveMovie(movie, c.target, &error), c.expected) << c.name;
+        bool moved = c.expected == ZelMovieMoveResult::Moved;
+        EXPECT_EQ(exists(movie), !moved) << c.name;
+        if (moved) {
+            std::ifstream in(c.target);
+            std::string text;
+            std::getline(in, text);
+            EXPECT_EQ(text, c.name);
+        } else {
+            EXPECT_NE(error.find(c.target), std::string::npos) << error;
+        }
+    }
+
+    // Through the panel: a failed replacement shows the error and asks again; the answer of the environment is
+    // given once, so the second panel is unavailable and the movie stays.
+    setenv("ZEL_SAVE_MOVIE_PATH", (folder + "/c.mov").c_str(), 1);
+    ZelSavePanel_saveMovie(movie, "x.mov");
+    EXPECT_TRUE(pumpUntil([&] { return log.contains("it stays at " + movie); }, 10));
+    EXPECT_TRUE(log.contains("Error: Couldn't save the movie to " + folder + "/c.mov"));
+    EXPECT_TRUE(exists(movie));
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+TEST_F(RecorderTest, StoppingWhileFramesAreCapturedNeverFreesWhatTheDrawThreadUses) {
+    Scene scene;
+    ZelGraphicsWindow *w = makeWindow(scene);
+    ASSERT_NE(w, nullptr);
+    w->setContentSize({320, 240});
+    setenv("ZEL_SAVE_MOVIE_PATH", "", 1);
+    // Frames are requested without pause from another thread while recordings start and stop on the main thread.
+    std::atomic<bool> stop{false};
+    std::thread drawer([&] {
+        while (!stop.load()) {
+            w->layer()->setNeedsDisplay();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::vector<ZelWindowRecorder *> recorders;
+    std::vector<std::string> movies;
+    for (int i = 0; i < 8; ++i) {
+        w->toggleRecording();
+        ASSERT_NE(w->recorder, nullptr);
+        recorders.push_back(w->recorder);
+        movies.push_back(w->temporaryMovieURL);
+        pumpFor(0.05 * (i % 3));
+        w->toggleRecording();
+        EXPECT_EQ(w->recorder, nullptr);
+    }
+    stop = true;
+    drawer.join();
+    // Once the drawing thread has let go of them, every recorder is gone; every cancelled movie too.
+    EXPECT_TRUE(pumpUntil([&] {
+        ZelDispatch_sync(w->layer()->drawQueue, [] {});
+        for (ZelWindowRecorder *recorder : recorders)
+            if (ZelHeap_isLive(recorder))
+                return false;
+        for (const std::string &movie : movies)
+            if (access(movie.c_str(), F_OK) == 0)
+                return false;
+        return true;
+    }));
+    closeWindow(w);
+}
+
+TEST_F(RecorderTest, FrameTimesIncreaseAndBadInputIsReported) {
+    LogCapture log;
+    Scene scene;
+    ZelGraphicsWindow *w = makeWindow(scene);
+    ASSERT_NE(w, nullptr);
+    w->setContentSize({64, 48});
+
+    // A folder that does not exist: the writer cannot start.
+    ZelWindowRecorder *refused = ZelWindowRecorder::initWithWindow(w, "/nonexistent-folder/movie");
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_TRUE(log.contains("Error starting writing: ") || log.contains("Error adding AVAssetWriterInput: "));
+
+    std::string path = testFolder() + "/timing";
+    ZelWindowRecorder *recorder = ZelWindowRecorder::initWithWindow(w, path.c_str());
+    ASSERT_NE(recorder, nullptr);
+    ZelRetain(recorder);
+    EXPECT_EQ(recorder->writerStatus(), 1);
+
+    recorder->saveImage(nullptr);
+    EXPECT_TRUE(log.contains("Error: NULL IOSurface. Skipping frame."));
+
+    // Frames appended within one sixtieth of a second would share a time: they go one sixtieth apart instead. The
+    // first frame is at 0.
+    ZelDispatch_sync(w->layer()->drawQueue, [] {}); // the first frame, captured there, is appended first
+    ZelDispatch_sync(recorder->queue, [] {});
+    int appendedBefore = recorder->frameCount.load();
+    std::vector<unsigned char> pixels(64 * 48 * 4, 128);
+    std::vector<int64_t> times;
+    ZelDispatch_sync(recorder->queue, [&] {
+        for (int i = 0; i < 4; ++i) {
+            while (!recorder->isReadyForMoreMediaData())
+                std::this_thread::yield();
+            recorder->appendBuffer(pixels.data(), 64, 48);
+            times.push_back(recorder->priorFrameTime.load());
+        }
+    });
+    ASSERT_EQ(times.size(), 4u);
+    if (appendedBefore == 0) {
+        EXPECT_EQ(times[0], 0);
+    }
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GT(times[i], times[i - 1]) << i;
+    EXPECT_FALSE(log.contains("isn't keeping up"));
+
+    recorder->finish();
+    EXPECT_EQ(recorder->writerStatus(), 2);
+    // Frames after finish are not recorded.
+    int frames = recorder->frameCount.load();
+    ZelDispatch_sync(w->layer()->drawQueue, [&] {
+        if (w->layer()->ioSurface)
+            recorder->saveImage(w->layer()->ioSurface);
+    });
+    EXPECT_EQ(recorder->frameCount.load(), frames);
+    ZelRelease(recorder);
+    std::map<std::string, std::string> movie = probe(path);
+    EXPECT_EQ(movie["codec_name"], "h264");
+    EXPECT_EQ(movie["width"], "64");
+    EXPECT_GE(std::atoi(movie["nb_read_frames"].c_str()), 3);
+    remove(path.c_str());
+    closeWindow(w);
+}
+
+} // namespace
