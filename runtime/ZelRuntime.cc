@@ -27,8 +27,9 @@ namespace {
 /// composition's generated code.
 ZelRuntimeState *runtimeState = nullptr;
 /// The start-up composition state: node-class code run during the start may keep it, so it lives until the process
-/// ends (held here, so that it stays reachable rather than leaked).
-ZelCompositionState *startState = nullptr;
+/// ends. Held here (volatile: the store must stay even though nothing reads it) so that it stays reachable rather
+/// than leaked.
+ZelCompositionState *volatile startState = nullptr;
 
 /// As atoi, but a number beyond the range of int is clamped instead of being undefined.
 int toInt(const char *text) {
