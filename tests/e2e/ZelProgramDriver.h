@@ -3,6 +3,8 @@
 // DISPLAY. Shared by the end-to-end test and the program benchmark; used from one thread.
 #pragma once
 
+#include "tests/support/ZelTestChildProcess.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <json-c/json.h>
@@ -28,18 +30,11 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace ZelProgramDriver {
 
 using Clock = std::chrono::steady_clock;
 
-inline std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using ZelTestChildProcess::readFile;
 
 /// Calls `condition` every `intervalMs` until it holds or `timeoutMs` have passed; returns whether it held.
 inline bool pollUntil(const std::function<bool()> &condition, int timeoutMs, int intervalMs = 50) {
@@ -76,29 +71,7 @@ public:
                const std::vector<std::string> &environment, const std::string &filesBase) {
         outPath_ = filesBase + ".out";
         errPath_ = filesBase + ".err";
-        std::vector<std::string> argvStrings{program};
-        argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argv;
-        for (auto &a : argvStrings)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> envStrings;
-        for (char **e = environ; *e; ++e)
-            if (strncmp(*e, "ZEL_", 4) != 0)
-                envStrings.emplace_back(*e);
-        envStrings.insert(envStrings.end(), environment.begin(), environment.end());
-        std::vector<char *> envp;
-        for (auto &e : envStrings)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        int spawned = ZelTestChildProcess::spawn(program, arguments, environment, outPath_, errPath_, &pid_);
         if (spawned != 0) {
             error_ = "couldn't run " + program + ": " + strerror(spawned);
             pid_ = -1;

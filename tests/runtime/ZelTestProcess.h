@@ -1,6 +1,8 @@
 // Runs a program as a child process for tests, with its standard output and error captured.
 #pragma once
 
+#include "tests/support/ZelTestChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,8 +19,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace ZelTestProcess {
 
 struct Result {
@@ -27,12 +27,7 @@ struct Result {
     std::string err;
 };
 
-inline std::string readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using ZelTestChildProcess::readFile;
 
 /// Runs `program` with `arguments` (argv[0] is the program's path) and extra environment variables. When `signal`
 /// is not 0 it is sent once standard output holds a line "started".
@@ -43,31 +38,8 @@ inline Result run(const std::string &program, const std::vector<std::string> &ar
         ::testing::TempDir() + "ZelRuntimeTest." + std::to_string(getpid()) + "." + std::to_string(counter++);
     std::string outPath = base + ".out", errPath = base + ".err";
 
-    std::vector<std::string> argvStrings{program};
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (auto &a : argvStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> envStrings;
-    for (char **e = environ; *e; ++e)
-        if (strncmp(*e, "ZEL_", 4) != 0)
-            envStrings.emplace_back(*e);
-    envStrings.insert(envStrings.end(), environment.begin(), environment.end());
-    std::vector<char *> envp;
-    for (auto &e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    int spawned = ZelTestChildProcess::spawn(program, arguments, environment, outPath, errPath, &pid);
     Result result;
     if (spawned != 0) {
         ADD_FAILURE() << "Couldn't run " << program << ": " << strerror(spawned);

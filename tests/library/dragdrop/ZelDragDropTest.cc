@@ -9,6 +9,7 @@
 #include "platform/dispatch/ZelDispatch.h"
 #include "platform/heap/ZelHeap.h"
 #include "tests/support/ZelTestMainThread.h"
+#include "tests/support/ZelTestWindow.h"
 #include "type/ZelDragEvent.h"
 #include "type/ZelUrl.h"
 #include "type/ZelWindowReference.h"
@@ -31,12 +32,6 @@
 namespace {
 
 constexpr int windowX = 1030, windowY = 520, windowW = 200, windowH = 160;
-
-void noInit(void *, float) {}
-void noBacking(void *, float) {}
-void noResize(void *, unsigned int, unsigned int) {}
-ZelIoSurface noDraw(void *) { return nullptr; }
-int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
 
 struct Seen {
     ZelPoint2d position;
@@ -81,12 +76,7 @@ void onExited(ZelDragEvent event) {
 }
 
 /// Composition coordinates of the window pixel (px, py), y counted down from the top of the content.
-ZelPoint2d expected(double px, double py) {
-    double w1 = windowW - 1, h1 = windowH - 1;
-    double y = windowH - py - 1;
-    return ZelPoint2d{static_cast<float>(2 * (px - w1 / 2) / w1),
-                      static_cast<float>((2 * (y - h1 / 2) / w1) / ((windowW / w1) * (h1 / windowH)))};
-}
+ZelPoint2d expected(double px, double py) { return ZelTestWindow::compositionPoint(px, py, windowW, windowH); }
 
 /// A drag source speaking XDND version 5 on its own connection.
 class XdndSource {
@@ -216,20 +206,14 @@ private:
     std::string uriList_;
 };
 
-class DragDropTest : public ZelTestMainThread {
+class DragDropTest : public ZelTestWindow::XServerTest {
 protected:
-    static void SetUpTestSuite() {
-        ZelDispatch_setMainThread();
-        XSetErrorHandler(ignoreXErrors);
-    }
-
     void SetUp() override {
-        ZelTestMainThread::SetUp();
-        const char *display = getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X server";
+        ZelTestWindow::XServerTest::SetUp();
+        if (IsSkipped())
+            return;
         stages.clear();
-        onWorker([&] { window = ZelWindowOpenGl_make(noInit, noBacking, noResize, noDraw, nullptr); });
+        window = ZelTestWindow::makeBlank();
         ASSERT_NE(window, nullptr);
         ZelRetain(window);
         graphics = static_cast<ZelGraphicsWindow *>(window);
@@ -242,9 +226,7 @@ protected:
 
     void TearDown() override {
         if (window) {
-            std::atomic<bool> closed{false};
-            onWorker([&] { ZelWindowOpenGl_close(window, [&] { closed = true; }); });
-            pumpUntil([&] { return closed.load(); }, 10);
+            ZelTestWindow::close(window);
             ZelRelease(window);
         }
     }

@@ -17,6 +17,9 @@
 #include "platform/heap/ZelLog.h"
 #include "platform/surface/ZelSurface.h"
 #include "platform/x11/ZelX11.h"
+#include "tests/support/ZelTestLog.h"
+#include "tests/support/ZelTestMainThread.h"
+#include "tests/support/ZelTestWindow.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -134,13 +137,7 @@ private:
 
 /// Serves the main thread until `done` holds or `seconds` pass; returns whether it held.
 inline bool pumpUntil(const std::function<bool()> &done, double seconds = 20) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        ZelEventLoop_processEvent(0);
-    }
-    return true;
+    return ZelTestMainThread::pumpUntil(done, seconds);
 }
 
 /// Serves the main thread for `seconds`.
@@ -149,16 +146,7 @@ inline void pumpFor(double seconds) {
 }
 
 /// Runs `work` on a worker thread (where node code runs) while the main thread serves the event loop.
-inline void onWorker(const std::function<void()> &work) {
-    std::atomic<bool> finished{false};
-    std::thread worker([&] {
-        work();
-        finished = true;
-    });
-    bool ok = pumpUntil([&] { return finished.load(); }, 120);
-    worker.join();
-    ASSERT_TRUE(ok) << "the worker did not finish";
-}
+inline void onWorker(const std::function<void()> &work) { ZelTestMainThread::onWorker(work, 120); }
 
 /// What a window's callbacks draw: frames of one colour at the size that the resize callback gave.
 struct Scene {
@@ -181,55 +169,13 @@ inline ZelIoSurface sceneDraw(void *userData) {
     unsigned width = scene->width, height = scene->height;
     if (!width || !height)
         return nullptr;
-    ZelIoSurface surface = nullptr;
-    ZelGlContext_perform([&](CGLContextObj context) {
-        GLuint texture = 0;
-        surface = ZelIoSurfacePool_use(context, static_cast<unsigned short>(width), static_cast<unsigned short>(height),
-                                       &texture);
-        if (!surface)
-            return;
-        GLint previous = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
-        glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-        glClearColor(scene->red, scene->green, scene->blue, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        glDeleteFramebuffers(1, &framebuffer);
-        ZelSurface_handOver(ZelIoSurfacePool_getIOSurfaceRef(surface));
-    });
-    return surface;
+    return ZelTestWindow::filledSurface(width, height, scene->red, scene->green, scene->blue);
 }
 
 /// Log lines, captured while a test watches.
-struct LogCapture {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    LogCapture() {
-        ZelLog_setSink(
-            [](const char *message, void *context) {
-                auto *capture = static_cast<LogCapture *>(context);
-                std::lock_guard lock(capture->mutex);
-                capture->lines.emplace_back(message);
-            },
-            this);
-    }
-    ~LogCapture() { ZelLog_setSink(nullptr, nullptr); }
-    int count(const std::string &text) {
-        std::lock_guard lock(mutex);
-        int n = 0;
-        for (const std::string &line : lines)
-            if (line.find(text) != std::string::npos)
-                ++n;
-        return n;
-    }
-    bool contains(const std::string &text) { return count(text) > 0; }
-};
+using LogCapture = ZelTestLog;
 
-inline int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
+using ZelTestWindow::ignoreXErrors;
 
 /// A graphics window made and closed from workers, with the test's own X connection to look at it.
 class GraphicsWindowTest : public ::testing::Test {

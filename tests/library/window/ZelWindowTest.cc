@@ -12,6 +12,7 @@
 #include "platform/heap/ZelHeap.h"
 #include "tests/support/ZelTestLog.h"
 #include "tests/support/ZelTestMainThread.h"
+#include "tests/support/ZelTestWindow.h"
 #include "type/ZelRenderedLayers.h"
 #include "type/ZelWindowDescription.h"
 #include "type/ZelWindowProperty.h"
@@ -76,43 +77,16 @@ ZelIoSurface sceneDraw(void *userData) {
     unsigned width = scene->width, height = scene->height;
     if (!width || !height)
         return nullptr;
-    ZelIoSurface surface = nullptr;
-    ZelGlContext_perform([&](CGLContextObj context) {
-        GLuint texture = 0;
-        surface = ZelIoSurfacePool_use(context, static_cast<unsigned short>(width), static_cast<unsigned short>(height),
-                                       &texture);
-        if (!surface)
-            return;
-        GLint previous = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
-        glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-        glClearColor(scene->red, scene->green, scene->blue, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        glDeleteFramebuffers(1, &framebuffer);
-        ZelSurface_handOver(ZelIoSurfacePool_getIOSurfaceRef(surface));
-    });
-    return surface;
+    return ZelTestWindow::filledSurface(width, height, scene->red, scene->green, scene->blue);
 }
 
-int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
-
 /// The test's own connection, as a screenshot tool would use.
-class WindowTest : public ZelTestMainThread {
+class WindowTest : public ZelTestWindow::XServerTest {
 protected:
-    static void SetUpTestSuite() {
-        ZelDispatch_setMainThread();
-        XSetErrorHandler(ignoreXErrors);
-    }
-
     void SetUp() override {
-        const char *display = getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X server";
+        ZelTestWindow::XServerTest::SetUp();
+        if (IsSkipped())
+            return;
         x = XOpenDisplay(nullptr);
         ASSERT_NE(x, nullptr);
     }

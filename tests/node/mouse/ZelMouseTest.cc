@@ -12,6 +12,7 @@
 #include "platform/heap/ZelHeap.h"
 #include "tests/support/ZelTestLog.h"
 #include "tests/support/ZelTestMainThread.h"
+#include "tests/support/ZelTestWindow.h"
 #include "type/list/ZelList_ZelPoint2d.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,6 @@ namespace {
 
 // Where the window sits: clear of the default-placed windows (0, 0, 1024 × 768) of tests running beside this one.
 constexpr int windowX = 1030, windowY = 780, windowW = 240, windowH = 230;
-
-void noInit(void *, float) {}
-void noBacking(void *, float) {}
-void noResize(void *, unsigned int, unsigned int) {}
-ZelIoSurface noDraw(void *) { return nullptr; }
-
-int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
 
 /// What the listeners' functions received (plain functions: the values go through these globals).
 struct Received {
@@ -89,36 +83,25 @@ void recordRight() {
 
 /// Composition coordinates of the window pixel (px, py), y counted down from the top of the content, for a viewport
 /// that is the whole content area.
-ZelPoint2d expected(double px, double py) {
-    double w1 = windowW - 1, h1 = windowH - 1;
-    double y = windowH - py - 1; // window points, y up, lowered by 1 as the conversion does
-    return ZelPoint2d{static_cast<float>(2 * (px - w1 / 2) / w1),
-                      static_cast<float>((2 * (y - h1 / 2) / w1) / ((windowW / w1) * (h1 / windowH)))};
-}
+ZelPoint2d expected(double px, double py) { return ZelTestWindow::compositionPoint(px, py, windowW, windowH); }
 
 void expectPoint(ZelPoint2d actual, ZelPoint2d wanted, const char *what) {
     EXPECT_NEAR(actual.x, wanted.x, 1e-4) << what;
     EXPECT_NEAR(actual.y, wanted.y, 1e-4) << what;
 }
 
-class MouseTest : public ZelTestMainThread {
+class MouseTest : public ZelTestWindow::XServerTest {
 protected:
-    static void SetUpTestSuite() {
-        ZelDispatch_setMainThread();
-        XSetErrorHandler(ignoreXErrors);
-    }
-
     void SetUp() override {
-        ZelTestMainThread::SetUp();
-        const char *display = getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X server";
+        ZelTestWindow::XServerTest::SetUp();
+        if (IsSkipped())
+            return;
         if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "no xdotool";
         x = XOpenDisplay(nullptr);
         ASSERT_NE(x, nullptr);
         received.clear();
-        onWorker([&] { window = ZelWindowOpenGl_make(noInit, noBacking, noResize, noDraw, nullptr); });
+        window = ZelTestWindow::makeBlank();
         ASSERT_NE(window, nullptr);
         ZelRetain(window);
         graphics = static_cast<ZelGraphicsWindow *>(window);
@@ -145,9 +128,7 @@ protected:
             ZelRelease(mouse);
         }
         if (window) {
-            std::atomic<bool> closed{false};
-            onWorker([&] { ZelWindowOpenGl_close(window, [&] { closed = true; }); });
-            pumpUntil([&] { return closed.load(); }, 10);
+            ZelTestWindow::close(window);
             ZelRelease(window);
         }
         if (x)
