@@ -356,7 +356,10 @@ void *timerThreadBody(void *argument) {
         auto first = tt->entries.begin();
         auto now = Clock::now();
         if (first->first > now) {
-            tt->wake.wait_until(lock, first->first);
+            // A copy: the wait reads the deadline again after waking, and the entry may be erased meanwhile (a timer
+            // re-armed or cancelled while this thread waits).
+            const Clock::time_point nextDeadline = first->first;
+            tt->wake.wait_until(lock, nextDeadline);
             continue;
         }
         Clock::time_point deadline = first->first;
