@@ -394,6 +394,10 @@ private:
         const char *port = nullptr;
         if (!takesOnly({"port"}) || !getString("port", port) || !requireRunning() || !requirePort(port, false))
             return;
+        if (!ZelCompositionRuntime_isTriggerPort(runtimeState, port)) {
+            fail("Error: The port " + quoted(port) + " is not a trigger port.");
+            return;
+        }
         ZelCompositionRuntime_fireTriggerPortEvent(runtimeState, port);
     }
 

@@ -837,6 +837,20 @@ extern "C" void ZelCompositionRuntime_fireTriggerPortEvent(ZelRuntimeState *runt
     zelFreeCompositionState(state);
 }
 
+extern "C" bool ZelCompositionRuntime_isTriggerPort(ZelRuntimeState *runtimeState, const char *portIdentifier) {
+    Runtime &rt = runtimeFor(runtimeState);
+    PortLocation location{};
+    {
+        std::shared_lock<std::shared_mutex> lock(rt.metadataMutex);
+        if (!nodeForPort(rt, portIdentifier, &location))
+            return false;
+    }
+    // A trigger port's context carries the queue its events are scheduled on; no other port has one.
+    ZelNodeContext *node = nodeContextAt(rt, location.nodeIndex);
+    ZelPortContext *port = node ? zelGetNodeContextPortContext(node, location.portIndex) : nullptr;
+    return port && zelGetPortContextTriggerQueue(port) != nullptr;
+}
+
 extern "C" void ZelCompositionRuntime_setPortValue(ZelRuntimeState *runtimeState, const char *portIdentifier,
                                                    const char *valueText) {
     NodeMetadata node{};

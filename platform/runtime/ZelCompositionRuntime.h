@@ -233,6 +233,8 @@ void zelSendEventDropped(ZelCompositionState *state, const char *portIdentifier)
 void ZelCompositionRuntime_setPaused(ZelRuntimeState *runtimeState, bool paused);
 /// Fires a trigger port from outside through the node's registered fire function. Unknown ports are logged.
 void ZelCompositionRuntime_fireTriggerPortEvent(ZelRuntimeState *runtimeState, const char *portIdentifier);
+/// True when the port exists and is a trigger port (its context has a trigger queue).
+bool ZelCompositionRuntime_isTriggerPort(ZelRuntimeState *runtimeState, const char *portIdentifier);
 /// Sets a port value from outside through the node's registered set function (lock, update downstream, telemetry,
 /// release the old value, store). Unknown ports are logged.
 void ZelCompositionRuntime_setPortValue(ZelRuntimeState *runtimeState, const char *portIdentifier,

@@ -63,8 +63,13 @@ ZelNodeContext *createContextForNode(uint64_t nodeIndex) {
     const Node &node = nodes()[nodeIndex];
     ZelNodeContext *context = zelCreateNodeContext(false, false, 0);
     auto **ports = static_cast<ZelPortContext **>(malloc(sizeof(ZelPortContext *) * node.ports.size()));
-    for (size_t i = 0; i < node.ports.size(); ++i)
-        ports[i] = zelCreatePortContext(node.ports[i].typeIndex == 23 ? nullptr : calloc(1, 8), false, "");
+    for (size_t i = 0; i < node.ports.size(); ++i) {
+        // As in the compiled composition, trigger ports get their queue.
+        bool isTrigger = strcmp(node.ports[i].name, "spunOff") == 0;
+        std::string label = std::string("org.zel.composition.") + node.ports[i].identifier;
+        ports[i] = zelCreatePortContext(node.ports[i].typeIndex == 23 ? nullptr : calloc(1, 8), isTrigger,
+                                        isTrigger ? label.c_str() : "");
+    }
     zelSetNodeContextPortContexts(context, ports, node.ports.size());
     return context;
 }
@@ -545,6 +550,7 @@ TEST_F(ChannelsTest, MalformedRequestsGetErrorRepliesAndChangeNothing) {
         {{R"({"request":"setPortValue","port":"Nope:x","value":1})"}, "no port 'Nope:x'"},
         {{R"({"request":"setPortValue","port":"Wave:refresh","value":1})"}, "carries events only"},
         {{R"({"request":"fireTriggerPort","port":"Nope"})"}, "no port 'Nope'"},
+        {{R"({"request":"fireTriggerPort","port":"Wave:period"})"}, "is not a trigger port"},
         {{R"({"request":"setWantedPortData","ports":[true]})"}, "item 0 is no text"},
         {{R"({"request":"pause"})", R"({"request":"stop"})"}, "single message part"},
     };
