@@ -1,6 +1,5 @@
 #include "library/ZelDisplayRefresh.h"
 
-#include "platform/dispatch/ZelDispatch.h"
 #include "platform/displaylink/ZelDisplayLink.h"
 #include "platform/heap/ZelHeap.h"
 #include "platform/heap/ZelLog.h"
@@ -22,7 +21,6 @@ struct ZelDisplayRefreshInternal {
     int64_t firstVideoTime;
     ZelDisplayLink displayLink;
     std::atomic<bool> stopRequested;
-    ZelDispatchSemaphore stopped;
 };
 
 namespace {
@@ -45,7 +43,6 @@ void displayLinkCallback(ZelDisplayLink link, const ZelDisplayLinkTime *, const 
     }
     if (refresh->stopRequested.load()) {
         ZelDisplayLink_stop(link);
-        ZelDispatchSemaphore_signal(refresh->stopped);
         return;
     }
     double seconds = static_cast<double>(outputTime->videoTime - refresh->firstVideoTime) /
@@ -62,8 +59,7 @@ extern "C" ZelDisplayRefresh ZelDisplayRefresh_make(void *context) {
     void *memory = malloc(sizeof(ZelDisplayRefreshInternal));
     if (!memory)
         return nullptr;
-    auto *displayRefresh = new (memory) ZelDisplayRefreshInternal{nullptr, nullptr, context, true, 0, nullptr,
-                                                                  {false}, nullptr};
+    auto *displayRefresh = new (memory) ZelDisplayRefreshInternal{nullptr, nullptr, context, true, 0, nullptr, {false}};
     ZelRegisterF(displayRefresh, freeDisplayRefresh, __FILE__, __LINE__, __func__, "displayRefresh");
     return displayRefresh;
 }
@@ -84,14 +80,11 @@ extern "C" void ZelDisplayRefresh_enableTriggers(ZelDisplayRefresh refresh, void
         return;
     }
     refresh->stopRequested = false;
-    refresh->stopped = ZelDispatchSemaphore_create(0);
     refresh->displayLink = link;
     ZelDisplayLink_setOutputCallback(link, displayLinkCallback, refresh);
     if (!ZelDisplayLink_start(link)) {
         ZEL_LOG("Failed to create CVDisplayLink.");
         ZelDisplayLink_release(link);
-        ZelDispatchSemaphore_release(refresh->stopped);
-        refresh->stopped = nullptr;
         refresh->displayLink = nullptr;
         return;
     }
@@ -120,6 +113,4 @@ extern "C" void ZelDisplayRefresh_disableTriggers(ZelDisplayRefresh refresh) {
     // thread then ends when that trigger returns), or while no frame comes, all return.
     ZelDisplayLink_release(link);
     refresh->displayLink = nullptr;
-    ZelDispatchSemaphore_release(refresh->stopped);
-    refresh->stopped = nullptr;
 }

@@ -6,6 +6,7 @@
 #include "platform/dispatch/ZelDispatch.h"
 #include "platform/heap/ZelHeap.h"
 #include "platform/heap/ZelLog.h"
+#include "platform/x11/ZelX11.h"
 #include "type/list/ZelList_ZelScreen.h"
 
 #include <X11/Xatom.h>
@@ -17,9 +18,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <poll.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 const char *ZelScreenCommon__moduleDetails =
@@ -37,17 +36,10 @@ struct Display_ {
     std::vector<uint8_t> edid;
 };
 
-std::mutex xMutex; // guards the library's own X connection
-Display *xDisplay = nullptr;
+std::mutex xMutex; // keeps each sequence of requests about the displays together
 
-Display *connection() {
-    if (!xDisplay) {
-        const char *name = getenv("DISPLAY");
-        if (name && *name)
-            xDisplay = XOpenDisplay(nullptr);
-    }
-    return xDisplay;
-}
+/// The program's one X connection (NULL without an X server).
+Display *connection() { return ZelX11_getDisplay(); }
 
 std::vector<uint8_t> readEdid(Display *dpy, RROutput output) {
     std::vector<uint8_t> edid;
@@ -168,35 +160,21 @@ void firePendingChange(void *) {
     ZelDispatchTimer_cancel(timer, timer, [](void *t) { ZelDispatchTimer_release(static_cast<ZelDispatchTimer>(t)); });
 }
 
-// RandR events on a connection of the watcher's own, turned into reconfiguration calls.
-std::mutex watcherMutex;
-std::thread watcher;
-std::atomic<bool> watcherStop{false};
+// RandR events, served with the program's other X events on the main thread, become reconfiguration calls.
+std::mutex randrMutex;
+int randrHandler = 0;
 
-void watchRandr() {
-    Display *dpy = XOpenDisplay(nullptr);
-    if (!dpy)
-        return;
-    int eventBase = 0, errorBase = 0;
-    if (!XRRQueryExtension(dpy, &eventBase, &errorBase)) {
-        XCloseDisplay(dpy);
-        return;
-    }
-    XRRSelectInput(dpy, DefaultRootWindow(dpy),
-                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-    XFlush(dpy);
-    pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
-    while (!watcherStop) {
-        poll(&fd, 1, 100);
-        while (XPending(dpy)) {
-            XEvent event;
-            XNextEvent(dpy, &event);
-            XRRUpdateConfiguration(&event);
-            if (event.type == eventBase + RRScreenChangeNotify || event.type == eventBase + RRNotify)
-                ZelScreen_reconfigurationCallback(0, 0x8 /* set mode */, nullptr);
-        }
-    }
-    XCloseDisplay(dpy);
+void randrEvent(const XEvent *event, void *) {
+    int base = ZelX11_getRandrEventBase();
+    if (event->type == base + RRScreenChangeNotify || event->type == base + RRNotify)
+        ZelScreen_reconfigurationCallback(0, 0x8 /* set mode */, nullptr);
+}
+
+void stopWatching() {
+    std::lock_guard lock(randrMutex);
+    if (randrHandler)
+        ZelX11_removeRandrHandler(randrHandler);
+    randrHandler = 0;
 }
 
 void destroyCallbacks() {
@@ -213,12 +191,7 @@ void destroyCallbacks() {
         ZelDispatchSemaphore_wait(done, 1.0);
         ZelDispatchTimer_release(timer);
     }
-    {
-        std::lock_guard lock(watcherMutex);
-        watcherStop = true;
-        if (watcher.joinable())
-            watcher.join();
-    }
+    stopWatching();
     delete ZelScreen_callbacks;
     ZelScreen_callbacks = nullptr;
 }
@@ -419,11 +392,9 @@ extern "C" void ZelScreen_use(void) {
     if (ZelScreen_useCount++ != 0)
         return;
     ZelApp_init(false);
-    std::lock_guard lock(watcherMutex);
-    if (watcher.joinable())
-        return;
-    watcherStop = false;
-    watcher = std::thread(watchRandr);
+    std::lock_guard lock(randrMutex);
+    if (!randrHandler)
+        randrHandler = ZelX11_addRandrHandler(randrEvent, nullptr);
 }
 
 extern "C" void ZelScreen_disuse(void) {
@@ -436,10 +407,7 @@ extern "C" void ZelScreen_disuse(void) {
     } while (!ZelScreen_useCount.compare_exchange_weak(count, count - 1));
     if (count != 1)
         return;
-    std::lock_guard lock(watcherMutex);
-    watcherStop = true;
-    if (watcher.joinable())
-        watcher.join();
+    stopWatching();
 }
 
 extern "C" void ZelScreen_addDevicesChangedTriggers(void (*trigger)(ZelList_ZelScreen)) {

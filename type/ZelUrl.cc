@@ -1,8 +1,10 @@
 #include "type/ZelUrl.h"
 
+#include "platform/app/ZelApp.h"
 #include "platform/heap/ZelHeap.h"
 #include "platform/heap/ZelLog.h"
 #include "type/ZelText.h"
+#include "type/ZelValueCommon.h"
 
 #include <cctype>
 #include <cerrno>
@@ -16,10 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if __has_include("platform/app/ZelApp.h")
-#include "platform/app/ZelApp.h"
-#define ZEL_HAVE_APP 1
-#endif
 
 extern "C" const char ZelUrl_reservedCharacters[44] = {
     0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, 0x10,
@@ -158,15 +156,10 @@ std::string executableFolder() {
     return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
+// The composition's working directory (the process's current one without a composition).
 std::string workingDirectory() {
-#ifdef ZEL_HAVE_APP
-    if (const char *wd = ZelGetWorkingDirectory())
-        return wd;
-#endif
-    char *cwd = getcwd(nullptr, 0);
-    std::string out = cwd ? cwd : "/";
-    free(cwd);
-    return out;
+    const char *wd = ZelGetWorkingDirectory();
+    return wd && *wd ? wd : "/";
 }
 
 } // namespace
@@ -189,19 +182,9 @@ extern "C" char *ZelUrl_getSummary(const ZelUrl value) {
     return summary;
 }
 
-extern "C" ZelUrl ZelUrl_makeFromString(const char *str) {
-    json_object *js = str ? json_tokener_parse(str) : nullptr;
-    ZelUrl value = ZelUrl_makeFromJson(js);
-    json_object_put(js);
-    return value;
-}
+extern "C" ZelUrl ZelUrl_makeFromString(const char *str) { return ZelValue_makeFromJsonText(str, ZelUrl_makeFromJson); }
 
-extern "C" char *ZelUrl_getString(const ZelUrl value) {
-    json_object *js = ZelUrl_getJson(value);
-    char *s = strdup(json_object_to_json_string_ext(js, 0));
-    json_object_put(js);
-    return s;
-}
+extern "C" char *ZelUrl_getString(const ZelUrl value) { return ZelValue_takeJsonString(ZelUrl_getJson(value)); }
 
 extern "C" bool ZelUrl_areEqual(const ZelUrl valueA, const ZelUrl valueB) { return ZelText_areEqual(valueA, valueB); }
 extern "C" bool ZelUrl_isLessThan(const ZelUrl valueA, const ZelUrl valueB) {

@@ -1,6 +1,7 @@
 #include "type/ZelUuid.h"
 
 #include "type/ZelText.h"
+#include "type/ZelValueCommon.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -41,19 +42,9 @@ extern "C" char *ZelUuid_getSummary(const ZelUuid value) {
                           b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
-extern "C" ZelUuid ZelUuid_makeFromString(const char *str) {
-    json_object *js = str ? json_tokener_parse(str) : nullptr;
-    ZelUuid value = ZelUuid_makeFromJson(js);
-    json_object_put(js);
-    return value;
-}
+extern "C" ZelUuid ZelUuid_makeFromString(const char *str) { return ZelValue_makeFromJsonText(str, ZelUuid_makeFromJson); }
 
-extern "C" char *ZelUuid_getString(const ZelUuid value) {
-    json_object *js = ZelUuid_getJson(value);
-    char *s = strdup(json_object_to_json_string_ext(js, 0));
-    json_object_put(js);
-    return s;
-}
+extern "C" char *ZelUuid_getString(const ZelUuid value) { return ZelValue_takeJsonString(ZelUuid_getJson(value)); }
 
 extern "C" void ZelUuid_retain(ZelUuid) {}
 extern "C" void ZelUuid_release(ZelUuid) {}

@@ -2,9 +2,7 @@
 
 #include "type/list/ZelList_ZelPoint2d.h"
 #include "type/list/ZelList_ZelReal.h"
-#ifdef ZEL_HAVE_LAYER_LIST_MAKER
 #include "type/list/ZelList_ZelLayer.h"
-#endif
 
 // Generated classes: an empty metadata text, their ports declared by annotations on the function parameters.
 // Only clang keeps parameter annotations (for the tools that read ports from the object file); gcc would warn.
@@ -31,6 +29,4 @@
 
 ZEL_LIST_MAKE_1(ZelReal)
 ZEL_LIST_MAKE_1(ZelPoint2d)
-#ifdef ZEL_HAVE_LAYER_LIST_MAKER
 ZEL_LIST_MAKE_1(ZelLayer)
-#endif

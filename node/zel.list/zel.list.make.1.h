@@ -8,10 +8,7 @@
 
 #include <stdbool.h>
 
-#if __has_include("type/ZelLayer.h")
 #include "type/ZelLayer.h"
-#define ZEL_HAVE_LAYER_LIST_MAKER 1
-#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,10 +21,8 @@ extern const char *zel_list_make_1_ZelPoint2d__moduleDetails;
 void zel_list_make_1_ZelReal__nodeEvent(ZelReal item1, bool item1Event, ZelList_ZelReal *list, bool *listEvent);
 void zel_list_make_1_ZelPoint2d__nodeEvent(ZelPoint2d item1, bool item1Event, ZelList_ZelPoint2d *list,
                                            bool *listEvent);
-#ifdef ZEL_HAVE_LAYER_LIST_MAKER
 extern const char *zel_list_make_1_ZelLayer__moduleDetails;
 void zel_list_make_1_ZelLayer__nodeEvent(ZelLayer item1, bool item1Event, ZelList_ZelLayer *list, bool *listEvent);
-#endif
 
 #ifdef __cplusplus
 }

@@ -16,10 +16,8 @@
 #include <sys/time.h>
 #include <vector>
 
-#if __has_include("type/list/ZelList_ZelTime.h")
+#include "type/ZelValueCommon.h"
 #include "type/list/ZelList_ZelTime.h"
-#define ZEL_HAVE_TIME_LIST 1
-#endif
 
 extern "C" const int32_t ZelUnixTimeOffset = 978307200;
 
@@ -80,14 +78,6 @@ locale_t makeLocale(const char *identifier) {
     return duplocale(LC_GLOBAL_LOCALE);
 }
 
-char *formatString(const char *format, const char *arg) {
-    int n = snprintf(nullptr, 0, format, arg);
-    char *s = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
-    if (s)
-        snprintf(s, static_cast<size_t>(n) + 1, format, arg);
-    return s;
-}
-
 } // namespace
 
 extern "C" ZelTime ZelTime_makeFromJson(struct json_object *js) { return js ? json_object_get_double(js) : 0; }
@@ -104,18 +94,10 @@ extern "C" char *ZelTime_getSummary(const ZelTime value) {
 }
 
 extern "C" ZelTime ZelTime_makeFromString(const char *str) {
-    json_object *js = str ? json_tokener_parse(str) : nullptr;
-    ZelTime value = ZelTime_makeFromJson(js);
-    json_object_put(js);
-    return value;
+    return ZelValue_makeFromJsonText(str, ZelTime_makeFromJson);
 }
 
-extern "C" char *ZelTime_getString(const ZelTime value) {
-    json_object *js = ZelTime_getJson(value);
-    char *s = strdup(json_object_to_json_string_ext(js, 0));
-    json_object_put(js);
-    return s;
-}
+extern "C" char *ZelTime_getString(const ZelTime value) { return ZelValue_takeJsonString(ZelTime_getJson(value)); }
 
 extern "C" bool ZelTime_areEqual(const ZelTime valueA, const ZelTime valueB) { return valueA == valueB; }
 extern "C" bool ZelTime_isLessThan(const ZelTime valueA, const ZelTime valueB) { return valueA < valueB; }
@@ -273,13 +255,13 @@ extern "C" char *ZelTime_stringForFormat(ZelTimeFormat format, locale_t locale) 
     case ZelTimeFormat_DateTime24HourShort:
         return ZelText_format("%s %s", d, t24);
     case ZelTimeFormat_DateTime12HourMedium:
-        return formatString("%%b %%e, %%Y %s", t12);
+        return ZelText_format("%%b %%e, %%Y %s", t12);
     case ZelTimeFormat_DateTime24HourMedium:
-        return formatString("%%b %%e, %%Y %s", t24);
+        return ZelText_format("%%b %%e, %%Y %s", t24);
     case ZelTimeFormat_DateTime12HourLong:
-        return formatString("%%A, %%B %%e, %%Y %s", t12);
+        return ZelText_format("%%A, %%B %%e, %%Y %s", t12);
     case ZelTimeFormat_DateTime24HourLong:
-        return formatString("%%A, %%B %%e, %%Y %s", t24);
+        return ZelText_format("%%A, %%B %%e, %%Y %s", t24);
     case ZelTimeFormat_DateShort:
         return strdup(d);
     case ZelTimeFormat_DateMedium:
@@ -428,7 +410,6 @@ extern "C" bool ZelTime_isTimeOfDayLessThan(ZelTime a, ZelTime b, ZelTime startO
 namespace {
 
 bool withinTolerance(ZelList_ZelTime times, ZelTimeUnit unit, double amount, bool timesOfDay) {
-#ifdef ZEL_HAVE_TIME_LIST
     uint64_t count = times ? ZelListGetCount_ZelTime(times) : 0;
     std::vector<double> values;
     values.reserve(count);
@@ -451,10 +432,6 @@ bool withinTolerance(ZelList_ZelTime times, ZelTimeUnit unit, double amount, boo
             return false;
     }
     return true;
-#else
-    (void)times, (void)unit, (void)amount, (void)timesOfDay;
-    return true;
-#endif
 }
 
 } // namespace
