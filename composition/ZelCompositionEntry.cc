@@ -343,9 +343,11 @@ void fireTriggerPortEvent(ZelCompositionState *state, const char *portIdentifier
         if (t == ZelTrigger_PublishedInputs) {
             // Its worker would carry an event whose nodes nobody claimed; published inputs fire through
             // firePublishedInputPortEvent, which claims them first.
-            ZEL_LOG("Error: \"%s\" can't be fired directly; fire published inputs with firePublishedInputPortEvent. "
-                    "The firing is refused.",
-                    portIdentifier);
+            // The reason goes back to whoever asked for the firing (a runner's control request), not only to the log.
+            zelRefuseTriggerPortEvent(state, (std::string("Error: \"") + portIdentifier +
+                                              "\" can't be fired directly; fire published inputs with "
+                                              "firePublishedInputPortEvent. The firing is refused.")
+                                                 .c_str());
             return;
         }
         ZelPortContext *port = portContext(state, row.node, row.port);

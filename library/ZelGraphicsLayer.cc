@@ -4,6 +4,7 @@
 #include "library/ZelWindowRecorder.h"
 #include "platform/glcontext/ZelGlContext.h"
 #include "platform/glpool/ZelGlPool.h"
+#include "platform/heap/ZelDeferCleanup.h"
 #include "platform/heap/ZelEventLoop.h"
 #include "platform/heap/ZelHeap.h"
 #include "platform/heap/ZelLog.h"
@@ -54,6 +55,23 @@ struct Viewport {
 
 ZelRect toRect(const Viewport &v) { return {v.x, v.y, v.width, v.height}; }
 
+/// Contexts of one share group look into each other's pending work (the software renderer walks every context's
+/// queued frames when a texture or buffer is used), so the window's context works only while it holds the context
+/// lock, which all of the shared context's work holds too, and it is current only meanwhile. A turn begins with the
+/// shared context's queued work finished, since the window's context looks into it.
+void beginWindowContextTurn() {
+    ZelGlContext_lock();
+    ZelGlContext_perform([](CGLContextObj) { glFinish(); });
+}
+
+/// Ends such a turn: the window context's work is finished and it lets go of the thread before the lock goes,
+/// keeping no EGL state on it (see ZelGlContext_perform).
+void endWindowContextTurn() {
+    glFinish();
+    eglReleaseThread();
+    ZelGlContext_unlock();
+}
+
 /// Main-queue blocks that outlive their layer find it gone here (both run on the main thread).
 struct Liveness {
     ZelGraphicsLayer *layer;
@@ -100,6 +118,12 @@ ZelGraphicsLayer::~ZelGraphicsLayer() {
     }
     close();
     ZelDispatch_sync(drawQueue, [this] {
+        // The window context's last turn (see beginWindowContextTurn); it ends with the context gone.
+        beginWindowContextTurn();
+        ZelDeferCleanup([] {
+            eglReleaseThread();
+            ZelGlContext_unlock();
+        });
         EGLDisplay display = ZelGlContext_getEglDisplay();
         if (eglContext_) {
             eglMakeCurrent(display, static_cast<EGLSurface>(eglSurface_), static_cast<EGLSurface>(eglSurface_),
@@ -135,6 +159,9 @@ bool ZelGraphicsLayer::makeContext() {
     if (eglContext_ || contextFailed_)
         return eglContext_ != nullptr;
     contextFailed_ = true;
+    // The context's first turn (see beginWindowContextTurn): it is made and set up, then let go of.
+    beginWindowContextTurn();
+    ZelDeferCleanup([] { endWindowContextTurn(); });
     EGLDisplay display = ZelGlContext_getEglDisplay();
     EGLConfig config = static_cast<EGLConfig>(ZelGlContext_makePlatformPixelFormat(false, false, -1));
     EGLContext shared = static_cast<EGLContext>(ZelGlContext_getSharedContext());
@@ -235,18 +262,10 @@ void ZelGraphicsLayer::drawInContext() {
         return;
     if (!makeContext())
         return;
-    EGLDisplay display = ZelGlContext_getEglDisplay();
-    if (eglGetCurrentContext() != eglContext_ &&
-        !eglMakeCurrent(display, static_cast<EGLSurface>(eglSurface_), static_cast<EGLSurface>(eglSurface_),
-                        static_cast<EGLContext>(eglContext_))) {
-        ZEL_LOG("Error: Couldn't make the window's drawing context current (0x%x); the frame is skipped.",
-                eglGetError());
-        return;
-    }
+    // The window's context is current only during its turn in the frame (see beginWindowContextTurn), which lets
+    // go of it: the draw queue may hand its next frame to another thread, and a context can be current on one
+    // thread only.
     frameBlock();
-    // The draw queue may hand its next frame to another thread (an idle queue gives its thread up), and a context
-    // can be current on one thread only: let go of it after every frame.
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 
     if (ZelIsDebugEnabled()) {
         ++framesRenderedSinceProfileLogged;
@@ -318,10 +337,15 @@ void ZelGraphicsLayer::frameBlock() {
     if (!ioSurface)
         return;
 
-    // The callbacks may have left another context current (they render through the shared one).
-    if (eglGetCurrentContext() != eglContext_)
-        eglMakeCurrent(ZelGlContext_getEglDisplay(), static_cast<EGLSurface>(eglSurface_),
-                       static_cast<EGLSurface>(eglSurface_), static_cast<EGLContext>(eglContext_));
+    // The window's context takes its turn for the rest of the frame (see beginWindowContextTurn).
+    beginWindowContextTurn();
+    ZelDeferCleanup([] { endWindowContextTurn(); });
+    if (!eglMakeCurrent(ZelGlContext_getEglDisplay(), static_cast<EGLSurface>(eglSurface_),
+                        static_cast<EGLSurface>(eglSurface_), static_cast<EGLContext>(eglContext_))) {
+        ZEL_LOG("Error: Couldn't make the window's drawing context current (0x%x); the frame is skipped.",
+                eglGetError());
+        return;
+    }
 
     content = window->frame();
     pixelFrame = {0, 0, content.width * scale, content.height * scale};

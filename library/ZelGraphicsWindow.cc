@@ -283,7 +283,6 @@ void ZelGraphicsWindow::applySizeHints() {
     if (!display || !xWindow_)
         return;
     ZelRect content = frame();
-    ZelSize aspect = contentAspectRatio();
     bool resizable = (styleMask() & ZelWindowStyleResizable) != 0;
     XSizeHints *hints = XAllocSizeHints();
     if (!hints)
@@ -300,14 +299,11 @@ void ZelGraphicsWindow::applySizeHints() {
         hints->min_width = hints->max_width = static_cast<int>(content.width);
         hints->min_height = hints->max_height = static_cast<int>(content.height);
     }
-    if (aspect.width > 0 && aspect.height > 0) {
-        hints->flags |= PAspect;
-        hints->min_aspect.x = hints->max_aspect.x = static_cast<int>(aspect.width);
-        hints->min_aspect.y = hints->max_aspect.y = static_cast<int>(aspect.height);
-    } else {
-        hints->flags |= PResizeInc;
-        hints->width_inc = hints->height_inc = 1;
-    }
+    // No aspect-ratio hint: a window manager would hold the window's own sizes to it too (a size property, full
+    // screen), where the ratio may only constrain what the user drags. The window keeps the user's resizes to the
+    // ratio itself (keptToAspectRatio).
+    hints->flags |= PResizeInc;
+    hints->width_inc = hints->height_inc = 1;
     XSetWMNormalHints(display, xWindow_, hints);
     XFree(hints);
     XFlush(display);
@@ -396,6 +392,31 @@ void ZelGraphicsWindow::setFrame(ZelRect rect) {
 void ZelGraphicsWindow::setContentSize(ZelSize size) {
     ZelRect content = frame();
     setFrame({content.x, content.y, size.width, size.height});
+}
+
+ZelRect ZelGraphicsWindow::keptToAspectRatio(ZelRect actual, ZelRect old) {
+    ZelSize aspect = contentAspectRatio();
+    if (aspect.width <= 0 || aspect.height <= 0 || isFullScreen() || programmaticallyResizingWindow.load() ||
+        programmaticallyTransitioningFullScreen.load() || !(styleMask() & ZelWindowStyleResizable))
+        return actual;
+    ZelSize size{actual.width, actual.height};
+    if (size == lastAspectCorrection_)
+        return actual; // the window manager put the window back at this size: it keeps it (no tug of war)
+    double ratio = aspect.width / aspect.height;
+    // The side that the user changed more, relative to its length, leads; the other follows.
+    double widthChange = std::fabs(actual.width - old.width) / std::max(old.width, 1.0);
+    double heightChange = std::fabs(actual.height - old.height) / std::max(old.height, 1.0);
+    double minimum = static_cast<double>(ZelGraphicsWindowMinSize);
+    double width = actual.width, height = actual.height;
+    if (widthChange >= heightChange)
+        height = std::max(std::round(width / ratio), minimum);
+    else
+        width = std::max(std::round(height * ratio), minimum);
+    // Within a pixel of the ratio is as close as whole pixels get.
+    if (std::fabs(width - actual.width) <= 1 && std::fabs(height - actual.height) <= 1)
+        return actual;
+    lastAspectCorrection_ = size;
+    return {actual.x, actual.y, width, height};
 }
 
 void ZelGraphicsWindow::scheduleResize(ZelSize size) {
@@ -506,6 +527,14 @@ void ZelGraphicsWindow::handle(const union _XEvent *event) {
         if (actual.width != old.width || actual.height != old.height) {
             if (!(styleMask() & ZelWindowStyleResizable))
                 applySizeHints();
+            ZelRect kept = keptToAspectRatio(actual, old);
+            if (!(kept == actual)) {
+                // Told to the delegate once, at the size that the resize ends at.
+                setFrame(kept);
+                if (actual.x != old.x || actual.y != old.y)
+                    privateDelegate->windowDidMove();
+                break;
+            }
             privateDelegate->windowDidResize("ConfigureNotify");
             layer_->setNeedsDisplay();
         }
@@ -891,6 +920,9 @@ void ZelGraphicsWindow::unlockAspectRatio() {
 void ZelGraphicsWindow::close() {
     // No frame is drawn once the layer has closed.
     layer_->close();
+    // A recording still in progress ends as a stopped one does: its movie is completed and saved.
+    if (finishRecording())
+        promptToSaveMovie();
     privateDelegate->windowWillClose();
     Display *display = ZelX11_getDisplay();
     if (display && xWindow_) {
@@ -1346,7 +1378,7 @@ void ZelGraphicsWindow::toggleRecording() {
     updateUI();
 }
 
-void ZelGraphicsWindow::stopRecording() {
+bool ZelGraphicsWindow::finishRecording() {
     ZelWindowRecorder *stopped;
     {
         // From here on the draw thread hands no frame to it; one it is handing over holds its own reference.
@@ -1354,10 +1386,16 @@ void ZelGraphicsWindow::stopRecording() {
         stopped = std::exchange(recorder, nullptr);
     }
     if (!stopped)
-        return;
+        return false;
     stopped->finish();
     ZelRelease(stopped);
     updateUI();
+    return true;
+}
+
+void ZelGraphicsWindow::stopRecording() {
+    if (!finishRecording())
+        return;
     setFullScreen(false, nullptr);
     promptToSaveMovie();
 }

@@ -185,6 +185,8 @@ public:
     void updateUI();
     void toggleRecording();
     void stopRecording();
+    /// Ends a recording in progress and completes its movie (not yet saved); false when the window wasn't recording.
+    bool finishRecording();
     /// Asks where the movie goes (without blocking the main thread) and moves it there.
     void promptToSaveMovie();
     /// The Window menu's actions: iconify, maximize or restore through the window manager, raise the application's
@@ -283,6 +285,10 @@ private:
         double time;
     };
     std::deque<Expected> expectedFrames_;
+    /// A resize by the user or the window manager held to the aspect ratio (main thread).
+    ZelRect keptToAspectRatio(ZelRect actual, ZelRect old);
+    /// The size of the last such resize that the window corrected: a window manager that insists on it keeps it.
+    ZelSize lastAspectCorrection_;
 
     // Full screen and menus (main thread).
     void keyDown(const union _XEvent *event);

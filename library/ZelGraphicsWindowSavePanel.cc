@@ -1,14 +1,19 @@
 #include "library/ZelGraphicsWindowSavePanel.h"
 
+#include "platform/app/ZelApp.h"
 #include "platform/dispatch/ZelDispatch.h"
 #include "platform/heap/ZelLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +25,9 @@ namespace {
 
 const char *testPathVariable = "ZEL_SAVE_MOVIE_PATH";
 
-/// Runs the program with `arguments` (argv[0] first) and waits for it; its standard output in `output` when given.
-/// The exit status, or -1 when it could not be run or did not exit normally.
-int run(const std::vector<std::string> &arguments, std::string *output) {
+/// Runs the program with `arguments` (argv[0] first) and waits for it; its standard output in `output` and its
+/// standard error in `errors` when given. The exit status, or -1 when it could not be run or did not exit normally.
+int run(const std::vector<std::string> &arguments, std::string *output, std::string *errors = nullptr) {
     std::vector<char *> argv;
     for (const std::string &argument : arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));
@@ -30,10 +35,14 @@ int run(const std::vector<std::string> &arguments, std::string *output) {
     int pipeFds[2] = {-1, -1};
     if (output && pipe2(pipeFds, O_CLOEXEC) != 0)
         return -1;
+    // Standard error goes to a memory file, read once the program has ended: no second pipe to drain meanwhile.
+    int errorFd = errors ? memfd_create("zel-panel-errors", MFD_CLOEXEC) : -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (output)
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (errorFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
     pid_t pid = 0;
     int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -42,6 +51,8 @@ int run(const std::vector<std::string> &arguments, std::string *output) {
     if (spawned != 0) {
         if (output)
             close(pipeFds[0]);
+        if (errorFd >= 0)
+            close(errorFd);
         return -1;
     }
     if (output) {
@@ -53,9 +64,20 @@ int run(const std::vector<std::string> &arguments, std::string *output) {
         close(pipeFds[0]);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
+    int waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (errorFd >= 0) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = pread(errorFd, buffer, sizeof buffer, static_cast<off_t>(errors->size()))) > 0 ||
+               (got < 0 && errno == EINTR))
+            if (got > 0)
+                errors->append(buffer, static_cast<size_t>(got));
+        close(errorFd);
+    }
+    if (waited < 0)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -108,19 +130,149 @@ bool copyFile(const std::string &from, const std::string &to) {
     return ok;
 }
 
+/// The user's home folder: $HOME, else the password database's; "" when neither names one.
+std::string homeFolder() {
+    if (const char *home = getenv("HOME"); home && *home)
+        return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "";
+}
+
+bool isFolder(const std::string &path) {
+    struct stat s {};
+    return !path.empty() && stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+/// The Videos folder that ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs names ("" when it names none that exists).
+std::string videosFolder(const std::string &home) {
+    const char *configHome = getenv("XDG_CONFIG_HOME");
+    std::string config = configHome && *configHome ? configHome : home.empty() ? "" : home + "/.config";
+    if (config.empty())
+        return "";
+    std::ifstream file(config + "/user-dirs.dirs");
+    const std::string key = "XDG_VIDEOS_DIR=";
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        // The only forms the file has: "$HOME/..." and an absolute path.
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/') && !home.empty())
+            value = home + value.substr(5);
+        return !value.empty() && value.front() == '/' && isFolder(value) ? value : "";
+    }
+    return "";
+}
+
+/// Moves `from` to `to` unless something is already there (EEXIST then): 0 or an errno value.
+int moveWithoutReplacing(const std::string &from, const std::string &to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int failure = errno;
+    if (failure != EINVAL && failure != ENOSYS)
+        return failure;
+    // A file system without that flag: a second link fails on an existing name just the same.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    unlink(from.c_str());
+    return 0;
+}
+
+} // namespace
+
+std::string ZelSavePanel_saveInVideosFolder(const std::string &moviePath, const std::string &proposedName,
+                                            std::string *error) {
+    std::string home = homeFolder();
+    std::string folder = videosFolder(home);
+    if (folder.empty())
+        folder = isFolder(home) ? home : "";
+    if (folder.empty()) {
+        *error = "There is no Videos or home folder.";
+        return "";
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::string base = proposedName;
+    if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".mov") == 0)
+        base.resize(base.size() - 4);
+    std::replace(base.begin(), base.end(), '/', '-');
+    if (base.empty() || base[0] == '.')
+        base = "Movie" + base;
+
+    // On another file system the movie is copied once, beside its final names, and that copy is then moved.
+    std::string source = moviePath, part;
+    struct stat movie {};
+    struct stat target {};
+    if (stat(moviePath.c_str(), &movie) != 0) {
+        *error = "Couldn't read the movie " + moviePath + ": " + strerror(errno) + ".";
+        return "";
+    }
+    if (stat(folder.c_str(), &target) == 0 && target.st_dev != movie.st_dev) {
+        std::string pattern = folder + "/." + base + ".XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int fd = mkstemp(name.data());
+        bool copied = false;
+        if (fd >= 0) {
+            close(fd);
+            copied = copyFile(moviePath, name.data());
+        }
+        if (!copied) {
+            int failure = errno;
+            if (fd >= 0)
+                unlink(name.data());
+            *error = "Couldn't write into " + folder + ": " + strerror(failure) + ".";
+            return "";
+        }
+        source = part = name.data();
+    }
+    std::string saved;
+    int failure = EEXIST;
+    for (int number = 1; number < 10000 && failure == EEXIST; ++number) {
+        std::string candidate = folder + "/" + base + (number > 1 ? " " + std::to_string(number) : "") + ".mov";
+        failure = moveWithoutReplacing(source, candidate);
+        if (!failure)
+            saved = candidate;
+    }
+    if (saved.empty()) {
+        if (!part.empty())
+            unlink(part.c_str());
+        *error = "Couldn't save the movie in " + folder + ": " + strerror(failure) + ".";
+        return "";
+    }
+    if (!part.empty() && unlink(moviePath.c_str()) != 0)
+        ZEL_LOG("Warning: Couldn't remove the temporary movie %s: %s", moviePath.c_str(), strerror(errno));
+    return saved;
+}
+
+namespace {
+
 void saveMovie(const std::string &moviePath, const std::string &proposedName, int attempt) {
     std::string chosen;
     switch (ZelSavePanel_ask(proposedName, attempt, &chosen)) {
     case ZelSavePanelAnswer::Cancelled:
-        // Nobody wants the movie: it does not stay behind in the temporary folder.
-        if (remove(moviePath.c_str()) != 0 && errno != ENOENT)
-            ZEL_LOG("Warning: Couldn't remove the unsaved movie %s: %s", moviePath.c_str(), strerror(errno));
-        else if (ZelIsDebugEnabled())
-            ZEL_LOG("The movie was not saved; removed %s.", moviePath.c_str());
+        // A cancel only declines to choose a place: the movie is kept in the temporary folder, never thrown away.
+        if (ZelIsDebugEnabled())
+            ZEL_LOG("The movie was not saved; it stays at %s.", moviePath.c_str());
         return;
-    case ZelSavePanelAnswer::Unavailable:
-        ZEL_LOG("Warning: Couldn't ask where to save the movie; it stays at %s.", moviePath.c_str());
+    case ZelSavePanelAnswer::Unavailable: {
+        // Without a panel the movie still goes where the user keeps movies, under a name that replaces nothing.
+        std::string error;
+        std::string saved = ZelSavePanel_saveInVideosFolder(moviePath, proposedName, &error);
+        if (saved.empty())
+            ZEL_LOG("Warning: Couldn't ask where to save the movie. %s It stays at %s.", error.c_str(),
+                    moviePath.c_str());
+        else
+            ZEL_LOG("Warning: Couldn't ask where to save the movie; saved it as %s.", saved.c_str());
         return;
+    }
     case ZelSavePanelAnswer::Chosen:
         break;
     }
@@ -156,19 +308,27 @@ ZelSavePanelAnswer ZelSavePanel_ask(const std::string &proposedName, int attempt
         *path = given;
         return ZelSavePanelAnswer::Chosen;
     }
-    std::string output;
+    std::string output, errors;
     int status = run({"zenity", "--file-selection", "--save", "--title=Save Movie", "--filename=" + proposedName,
                       "--file-filter=QuickTime movie (mov) | *.mov"},
-                     &output);
+                     &output, &errors);
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
         output.pop_back();
+    if (!errors.empty() && ZelIsDebugEnabled())
+        ZEL_LOG("The save panel (zenity) said: %s", errors.c_str());
     if (status == 0 && !output.empty()) {
         *path = output;
         return ZelSavePanelAnswer::Chosen;
     }
-    if (status == 1 || status == 0)
+    // zenity ends with status 1 both when cancelled and when it can't reach a display: only the first is an answer.
+    bool noDisplay = errors.find("cannot open display") != std::string::npos;
+    if ((status == 1 && !noDisplay) || status == 0)
         return ZelSavePanelAnswer::Cancelled;
-    ZEL_LOG("Warning: The save panel (zenity) couldn't be shown (status %d).", status);
+    if (status == -1)
+        ZEL_LOG("Warning: The save panel (zenity) couldn't be run.");
+    else
+        ZEL_LOG("Warning: The save panel (zenity) couldn't be shown (status %d%s).", status,
+                noDisplay ? ", no display" : "");
     return ZelSavePanelAnswer::Unavailable;
 }
 
@@ -197,6 +357,11 @@ ZelMovieMoveResult ZelSavePanel_moveMovie(const std::string &from, const std::st
 void ZelSavePanel_saveMovie(const std::string &moviePath, const std::string &proposedName) {
     if (moviePath.empty())
         return;
-    ZelDispatch_async(ZelDispatch_getGlobalQueue(),
-                      [moviePath, proposedName] { saveMovie(moviePath, proposedName, 0); });
+    // The process does not end before the movie has been saved (or its save refused): a program that stops while
+    // recording still saves its movie.
+    ZelApp_holdExit();
+    ZelDispatch_async(ZelDispatch_getGlobalQueue(), [moviePath, proposedName] {
+        saveMovie(moviePath, proposedName, 0);
+        ZelApp_releaseExit();
+    });
 }

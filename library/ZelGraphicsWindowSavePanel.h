@@ -6,8 +6,10 @@
 // moving and any alert run on a thread of the global queue, so the main thread never waits for the user or for the
 // copy of a large movie.
 // Outcomes: a chosen path gets the movie (replacing a file that is there); a cancelled panel removes the temporary
-// movie; a panel that cannot be shown, or a move that fails, leaves the movie where it is and says where (logged,
-// and shown in an alert when zenity can show one). A failed replacement of an existing file asks again.
+// movie; a panel that cannot be shown (zenity missing, or no display) saves the movie in the user's Videos folder,
+// or home folder, under a name that replaces nothing, and logs where; a move that fails leaves the movie where it
+// is and says where (logged, and shown in an alert when zenity can show one). A failed replacement of an existing
+// file asks again.
 // Threads: any.
 #pragma once
 
@@ -26,6 +28,12 @@ void ZelSavePanel_saveMovie(const std::string &moviePath, const std::string &pro
 /// Moves the movie (renaming, or copying across file systems), replacing a file at `to`. On failure `error` says
 /// why; FailedReplacing when a file was already at `to`.
 ZelMovieMoveResult ZelSavePanel_moveMovie(const std::string &from, const std::string &to, std::string *error);
+
+/// Moves the movie into the Videos folder that the user's XDG user-dirs.dirs names, or else the home folder, as
+/// `proposedName` (its ".mov" extension kept or added), or with " 2", " 3"... before the extension when that name is
+/// taken; never over an existing file. The path it was saved at, or "" with the reason in `error`.
+std::string ZelSavePanel_saveInVideosFolder(const std::string &moviePath, const std::string &proposedName,
+                                            std::string *error);
 
 /// The answer of one panel (zenity or the environment variable); `attempt` counts the panels of one save from 0.
 ZelSavePanelAnswer ZelSavePanel_ask(const std::string &proposedName, int attempt, std::string *path);

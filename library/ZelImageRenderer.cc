@@ -152,7 +152,8 @@ extern "C" GLuint ZelImageRenderer_draw_internal(ZelShader shader, unsigned long
 
         // A recycled texture holds whatever was drawn into it before; an opaque shader may still leave pixels
         // uncovered (the shapes draw transparent outside their outline), so only a given texture keeps its pixels.
-        if (!opaque || !givenTexture) {
+        const bool cleared = !opaque || !givenTexture;
+        if (cleared) {
             glClearColor(0, 0, 0, 0);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
@@ -200,7 +201,14 @@ extern "C" GLuint ZelImageRenderer_draw_internal(ZelShader shader, unsigned long
             glVertexAttribPointer(static_cast<GLuint>(textureCoordinate), 4, GL_FLOAT, GL_FALSE, 16,
                                   reinterpret_cast<const void *>(64));
         }
+        // Over the cleared target, blending the premultiplied colour changes nothing (src + 0 × (1 − src alpha)),
+        // yet it makes the software rasterizer read every pixel back and blend it. Blending stays the context's
+        // default for the other renderers.
+        if (cleared)
+            glDisable(GL_BLEND);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        if (cleared)
+            glEnable(GL_BLEND);
         glDisableVertexAttribArray(static_cast<GLuint>(position));
         if (textureCoordinate >= 0)
             glDisableVertexAttribArray(static_cast<GLuint>(textureCoordinate));

@@ -151,10 +151,9 @@ extern "C" ZelImage ZelImageResize_resize(ZelImage image, ZelImageResize resize,
         return nullptr;
 
     ZelShader shader;
+    // Drawn also at the image's own size: the caller gets an image of its own, whose wrap mode or pixels it may
+    // change without touching the input.
     if (image->glTextureTarget == GL_TEXTURE_2D) {
-        // At its own size every mode samples the image texel for texel: nothing would change.
-        if (geometry.pixelsWide == image->pixelsWide && geometry.pixelsHigh == image->pixelsHigh)
-            return image;
         shader = record->shader;
     } else if (image->glTextureTarget == GL_TEXTURE_RECTANGLE) {
         shader = record->rectShader;

@@ -19,6 +19,6 @@ extern "C" unsigned long ZelImageSize_getMaximum(void) {
 
 extern "C" unsigned long ZelImageSize_clamp(ZelInteger pixels) {
     if (pixels < 1)
-        return 1;
+        return 0;
     return std::min(static_cast<unsigned long>(pixels), ZelImageSize_getMaximum());
 }

@@ -136,9 +136,9 @@ bool layOut(const std::string &text, const ZelFont &font, double backingScaleFac
     if (font.underline)
         pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     double kern = font.pointSize * (font.characterSpacing - 1) * backingScaleFactor;
-    if (std::isfinite(kern) && kern != 0)
-        pango_attr_list_insert(attributes,
-                               pango_attr_letter_spacing_new(static_cast<int>(std::clamp(kern, -1e5, 1e5) * PANGO_SCALE)));
+    int letterSpacing = std::isfinite(kern) ? static_cast<int>(std::clamp(kern, -1e5, 1e5) * PANGO_SCALE) : 0;
+    if (letterSpacing)
+        pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(letterSpacing));
     pango_layout_set_attributes(out.layout, attributes);
     pango_attr_list_unref(attributes);
     pango_layout_set_alignment(out.layout, PANGO_ALIGN_LEFT);
@@ -157,6 +157,15 @@ bool layOut(const std::string &text, const ZelFont &font, double backingScaleFac
     const double lineSpacing = font.lineSpacing;
 
     std::vector<uint32_t> utf16 = utf16IndexOfBytes(text);
+    // Pango puts the letter spacing half before and half after each character (the half before rounded to whole
+    // pixels when the spacing is whole pixels) and leaves out the outer halves at each end of a line. The glyphs stand
+    // where a spacing after every character puts them; the advances of a line's first and last characters get their
+    // missing halves back, so that every character's advance grows by the whole spacing.
+    int spacingBefore = letterSpacing / 2;
+    if ((letterSpacing & (PANGO_SCALE - 1)) == 0)
+        spacingBefore = PANGO_UNITS_ROUND(spacingBefore);
+    const double missingAtStart = spacingBefore / static_cast<double>(PANGO_SCALE);
+    const double missingAtEnd = (letterSpacing - spacingBefore) / static_cast<double>(PANGO_SCALE);
     // Pango already ends a text that ends in "\n" with an empty line.
     auto lineCount = static_cast<uint32_t>(pango_layout_get_line_count(out.layout));
     data->lineCount = lineCount;
@@ -198,6 +207,10 @@ bool layOut(const std::string &text, const ZelFont &font, double backingScaleFac
                 else
                     pango_layout_line_index_to_x(line, static_cast<int>(b), 1, &x1);
                 advance = (x1 - x0) / static_cast<double>(PANGO_SCALE);
+                if (b == start)
+                    advance += missingAtStart;
+                if (next >= lineEnd)
+                    advance += missingAtEnd;
             }
             data->charAdvance[utf16[b]] = advance; // a surrogate pair's second unit keeps 0
             b = next;

@@ -48,7 +48,9 @@ void fadeStep(Fade *fade) {
         delete fade;
         return;
     }
-    double progress = fade->duration > 0 ? (ZelLogGetTime() - fade->start) / fade->duration : 1;
+    // A fade under way when the program begins to stop ends at once.
+    bool whole = fade->duration <= 0 || ZelApp_isStopping();
+    double progress = whole ? 1 : (ZelLogGetTime() - fade->start) / fade->duration;
     progress = std::clamp(progress, 0.0, 1.0);
     fade->window->setAlpha(fade->from + (fade->to - fade->from) * progress);
     if (progress < 1) {
@@ -187,14 +189,18 @@ void ZelWindowOpenGl_close(ZelWindowOpenGl window, void *completionContext, ZelW
         return;
     // Given back once the window has closed.
     ZelRetain(w);
+    // The process does not end before the window has closed: until then its draw thread may be in a frame.
+    ZelApp_holdExit();
     ZelDispatch_sync(ZelDispatch_getMainQueue(), [&] {
         auto finish = [w, completionContext, completion] {
             w->close();
             ZelRelease(w);
             if (completion)
                 completion(completionContext);
+            ZelApp_releaseExit();
         };
-        if (w->isFullScreen())
+        // A stopping program closes its windows at once.
+        if (w->isFullScreen() || ZelApp_isStopping())
             finish();
         else
             animateAlpha(w, 0, finish);

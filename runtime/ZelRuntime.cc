@@ -31,14 +31,36 @@ ZelRuntimeState *runtimeState = nullptr;
 /// than leaked.
 ZelCompositionState *volatile startState = nullptr;
 
-/// As atoi, but a number beyond the range of int is clamped instead of being undefined.
-int toInt(const char *text) {
+/// The largest process id the system hands out (the kernel's own limit when it can't be read).
+long long largestProcessId() {
+    long long largest = 4194304;
+    if (FILE *file = fopen("/proc/sys/kernel/pid_max", "r")) {
+        if (fscanf(file, "%lld", &largest) != 1 || largest < 1)
+            largest = 4194304;
+        fclose(file);
+    }
+    return largest;
+}
+
+/// Reads the value of `option` as a number from 1 to `largest`; otherwise says why in `errors` and leaves `out`.
+void readPositiveNumber(const char *option, const char *text, long long largest, int &out,
+                        std::vector<std::string> &errors) {
+    // The bounded quote keeps a huge value out of the log.
+    std::string quotedText = std::string("'") + std::string(text).substr(0, 40) + (strlen(text) > 40 ? "...'" : "'");
+    bool digitsOnly = *text != '\0' && strspn(text, "0123456789") == strlen(text);
+    if (!digitsOnly) {
+        errors.push_back(std::string("Error: The option --") + option + " needs a positive number, not " + quotedText +
+                         ".");
+        return;
+    }
+    errno = 0;
     long long value = strtoll(text, nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    if (errno == ERANGE || value < 1 || value > largest) {
+        errors.push_back(std::string("Error: The value ") + quotedText + " of the option --" + option +
+                         " is out of range (1 to " + std::to_string(largest) + ").");
+        return;
+    }
+    out = static_cast<int>(value);
 }
 
 void copyFileToStandardOutput(const std::string &path) {
@@ -115,6 +137,8 @@ extern "C" void zelInit(int argc, char **argv) {
     bool continueIfRunnerDies = false;
     bool doPrintHelp = false;
     bool doPrintLicenses = false;
+    // A runner that passes a wrong value would otherwise get silence: the start is refused instead, after parsing.
+    std::vector<std::string> optionErrors;
 
     static const option options[] = {
         {"help", no_argument, nullptr, 0},
@@ -154,7 +178,7 @@ extern "C" void zelInit(int argc, char **argv) {
             case 4:
                 break;
             case 5:
-                runnerPipe = toInt(optarg);
+                readPositiveNumber("zel-runner-pipe", optarg, INT_MAX, runnerPipe, optionErrors);
                 break;
             case 6:
                 continueIfRunnerDies = true;
@@ -163,7 +187,7 @@ extern "C" void zelInit(int argc, char **argv) {
                 doPrintLicenses = true;
                 break;
             case 8:
-                runnerPid = toInt(optarg);
+                readPositiveNumber("zel-runner-pid", optarg, largestProcessId(), runnerPid, optionErrors);
                 break;
             default:
                 ZEL_LOG("Error: Unknown option %d.", optionIndex);
@@ -188,6 +212,16 @@ extern "C" void zelInit(int argc, char **argv) {
     if (doPrintLicenses) {
         printLicenses();
         exit(0);
+    }
+
+    if (hasControlAddress && controlAddress.empty())
+        optionErrors.push_back("Error: The option --zel-control needs an address; it was given an empty one.");
+    if (hasTelemetryAddress && telemetryAddress.empty())
+        optionErrors.push_back("Error: The option --zel-telemetry needs an address; it was given an empty one.");
+    if (!optionErrors.empty()) {
+        for (const std::string &error : optionErrors)
+            ZEL_LOG("%s", error.c_str());
+        exit(EXIT_FAILURE);
     }
 
     // The executable's own image: glibc opens it only as the main program's handle, which the executable's exported

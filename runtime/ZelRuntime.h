@@ -24,7 +24,9 @@ extern const char *zelTopLevelCompositionIdentifier;
 extern pthread_t ZelApp_mainThread;
 
 /// Drops "-psn_" arguments, parses the options, answers --help and --zel-licenses by printing and exiting with
-/// status 0, or else starts the runtime through zelInitInProcess and returns.
+/// status 0, refuses option values it can't use (an empty address, a runner pid or pipe that is no positive number
+/// or is out of range) by logging them and exiting with status 1, or else starts the runtime through
+/// zelInitInProcess and returns.
 void zelInit(int argc, char **argv);
 
 /// Starts the composition in this process. `runtimeState` NULL: a new runtime state is made, with signal handlers.

@@ -1,4 +1,5 @@
 // The executable's `main` and its load-time initialiser.
+#include "platform/app/ZelApp.h"
 #include "platform/dispatch/ZelDispatch.h"
 #include "platform/heap/ZelEventLoop.h"
 #include "platform/runtime/ZelRuntimeState.h"
@@ -21,6 +22,9 @@ int main(int argc, char **argv) {
     zelInit(argc, argv);
     while (!zelIsCurrentCompositionStopped())
         ZelEventLoop_processEvent(0);
+    // Windows that are still closing and movies that are still being saved finish while the main thread serves
+    // them: once `main` returns, the process's exit tears down what their threads draw and write with.
+    ZelApp_finishBeforeExit();
     // The runtime state stays undestroyed. A composition that could not be started makes the process fail.
     auto *state = static_cast<ZelRuntimeState *>(zelFini());
     return state ? state->getExitStatus() : 0;

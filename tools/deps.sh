@@ -9,7 +9,8 @@ packages=(
     libx11-dev libxrandr-dev libxi-dev libxcursor-dev libxfixes-dev libxext-dev
     libpango1.0-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
-    tzdata hwdata xvfb xauth xdotool x11-utils x11-apps imagemagick openbox
+    clang libclang-rt-14-dev
+    tzdata hwdata xvfb xauth xdotool x11-utils x11-apps imagemagick openbox zenity
 )
 missing=()
 for p in "${packages[@]}"; do

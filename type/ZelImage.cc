@@ -700,43 +700,16 @@ extern "C" bool ZelImage_isBlackOrTransparent(const ZelImage image, unsigned cha
 }
 
 extern "C" ZelImage ZelImage_makeColorImage(unsigned long pixelsWide, unsigned long pixelsHigh, ZelColor color) {
-    if (!pixelsWide || !pixelsHigh || !ZelGlTexturePool_isSizeSupported(pixelsWide, pixelsHigh))
+    if (!pixelsWide || !pixelsHigh)
         return nullptr;
-    ZelColor premultiplied = ZelColor_premultiply(color);
-    GLuint texture = 0;
-    bool drawn = false;
-    ZelGlContext_perform([&](CGLContextObj context) {
-        texture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA,
-                                       static_cast<unsigned short>(pixelsWide), static_cast<unsigned short>(pixelsHigh),
-                                       GL_RGBA, nullptr);
-        if (!texture)
-            return;
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-            GLfloat previous[4];
-            glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
-            glClearColor(premultiplied.r, premultiplied.g, premultiplied.b, premultiplied.a);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glClearColor(previous[0], previous[1], previous[2], previous[3]);
-            drawn = true;
-        } else
-            ZEL_LOG("Error: Couldn't draw into a %lux%lu colour image.", pixelsWide, pixelsHigh);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glFlushRenderAPPLE();
-    });
-    if (!texture)
+    // Drawn like any other picture of the colour, so an opaque colour gives an image without alpha (which lets the
+    // shaders and renderers that hold it treat it as opaque) and a translucent one an image with premultiplied alpha.
+    ZelShader shader = ZelShader_makeUnlitColorShader(color);
+    if (!shader)
         return nullptr;
-    ZelImage image = ZelImage_make(texture, GL_RGBA, pixelsWide, pixelsHigh);
-    if (!drawn) {
-        ZelRetain(image);
-        ZelRelease(image);
-        return nullptr;
-    }
+    ZelRetain(shader);
+    ZelImage image = ZelImageRenderer_render(shader, pixelsWide, pixelsHigh, ZelImageColorDepth_8);
+    ZelRelease(shader);
     return image;
 }
 

@@ -59,6 +59,13 @@ extern "C" void zel_image_feedback__nodeInstanceEvent(void **cell, ZelImage imag
     ZelImage sizeSource = image ? image : instance->previous;
     unsigned long W = width != 0 ? ZelImageSize_clamp(width) : sizeSource->pixelsWide;
     unsigned long H = height != 0 ? ZelImageSize_clamp(height) : sizeSource->pixelsHigh;
+    if (!W || !H) {
+        // A negative size gives no image, as a renderer that makes none does: nothing is kept either.
+        *feedbackImage = nullptr;
+        ZelRelease(instance->previous);
+        instance->previous = nullptr;
+        return;
+    }
 
     ZelImage newImage = image ? image : transparentPixel();
     ZelList_ZelLayer newList = layerList("New Image", newImage, static_cast<double>(W), 1);

@@ -1,5 +1,5 @@
 // Node class zel.image.frost: frosts an image with animated noise. Instance data: a record holding the retained
-// frosted-glass shader.
+// frosted-glass shader, and one for each small count of levels and iterations met, written without loops.
 #pragma once
 
 #include "type/ZelColor.h"

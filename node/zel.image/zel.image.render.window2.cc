@@ -26,6 +26,7 @@ struct RenderWindowContext {
     bool aspectSetByProperty;
     ZelDispatchSemaphore lock;  // guards renderer and quad
     ZelSceneObject quad;        // retained
+    bool windowReported;        // the window was told once more since trigger start (see the event)
 };
 
 void lock(RenderWindowContext *c) { ZelDispatchSemaphore_wait(c->lock, ZEL_DISPATCH_FOREVER); }
@@ -85,17 +86,30 @@ extern "C" void *zel_image_render_window2__nodeInstanceInit(void) {
 extern "C" void zel_image_render_window2__nodeInstanceTriggerStart(void **instance,
                                                                    void (*updatedWindow)(ZelRenderedLayers)) {
     auto *c = static_cast<RenderWindowContext *>(*instance);
-    if (c && c->window)
+    if (c && c->window) {
+        c->windowReported = false;
         ZelWindowOpenGl_enableTriggers(c->window, updatedWindow);
+    }
 }
 
 extern "C" void zel_image_render_window2__nodeInstanceEvent(void **instance, ZelImage image,
                                                             ZelWindowDescription setWindowDescription,
                                                             bool setWindowDescriptionEvent,
-                                                            void (*)(ZelRenderedLayers)) {
+                                                            void (*updatedWindow)(ZelRenderedLayers)) {
     auto *c = static_cast<RenderWindowContext *>(*instance);
     if (!c || !c->window)
         return;
+    if (!c->windowReported && updatedWindow) {
+        // The window's report at trigger start, and any it made while the composition was paused, may have been
+        // discarded; without its size the composition may make no picture for it. Told once more on the first event
+        // that runs here, when the composition is surely running (a composition that had it sees no change).
+        c->windowReported = true;
+        ZelRenderedLayers report = ZelRenderedLayers_makeEmpty();
+        ZelRenderedLayers_setWindow(report, ZelWindowReference_make(c->window));
+        ZelRetain(report);
+        updatedWindow(report);
+        ZelRelease(report);
+    }
     if (setWindowDescriptionEvent) {
         // Every property is examined: the last size, aspect-ratio or reset property decides.
         ZelList_ZelWindowProperty properties = ZelWindowDescription_getWindowProperties(setWindowDescription);

@@ -30,11 +30,12 @@ extern "C" void *zel_image_resize__nodeInstanceInit(void) {
 extern "C" void zel_image_resize__nodeInstanceEvent(void **instance, ZelImage image, ZelSizingMode sizingMode,
                                                     ZelInteger width, ZelInteger height, ZelImage *resizedImage) {
     auto *record = static_cast<ResizeInstance *>(*instance);
-    if (!image || !record) {
+    // A side below 1 pixel (a window that hasn't told its size yet) gives no image, in every sizing mode.
+    unsigned long w = ZelImageSize_clamp(width), h = ZelImageSize_clamp(height);
+    if (!image || !record || !w || !h) {
         *resizedImage = nullptr;
         return;
     }
-    unsigned long w = ZelImageSize_clamp(width), h = ZelImageSize_clamp(height);
     if (w == image->pixelsWide && h == image->pixelsHigh) {
         *resizedImage = image;
         return;

@@ -32,14 +32,17 @@ extern "C" void zel_layer_render_image2__nodeInstanceEvent(void **instance, ZelL
                                                            ZelInteger height, ZelImageColorDepth colorDepth,
                                                            ZelMultisample multisampling, ZelImage *image) {
     auto *context = static_cast<RenderContext *>(*instance);
-    if (!context) {
+    // No side below 1 pixel: a size that isn't known yet (0) gives no image, not a stand-in that the nodes downstream
+    // would take for the picture.
+    unsigned long w = ZelImageSize_clamp(width), h = ZelImageSize_clamp(height);
+    if (!context || !w || !h) {
         *image = nullptr;
         return;
     }
     ZelLayer root = ZelLayer_makeGroup(layers, ZelTransform2d_makeIdentity());
     ZelSceneRenderer_setRootSceneObject(context->renderer, root);
-    ZelSceneRenderer_regenerateProjectionMatrix(context->renderer, static_cast<unsigned int>(ZelImageSize_clamp(width)),
-                                                static_cast<unsigned int>(ZelImageSize_clamp(height)));
+    ZelSceneRenderer_regenerateProjectionMatrix(context->renderer, static_cast<unsigned int>(w),
+                                                static_cast<unsigned int>(h));
     ZelImage rendered = nullptr;
     ZelSceneRenderer_renderToImage(context->renderer, &rendered, colorDepth, multisampling, nullptr, false);
     *image = rendered;

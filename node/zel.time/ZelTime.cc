@@ -44,12 +44,29 @@ bool breakDownLocal(ZelTime time, struct tm *tm) {
     return toUnixTime(time, &t) && localtime_r(&t, tm) != nullptr;
 }
 
-int cutTo32(int64_t v) {
+/// value − offset limited to the 32-bit range; a difference beyond 64 bits is limited too.
+int cutTo32(int64_t value, int64_t offset = 0) {
+    int64_t v;
+    if (__builtin_sub_overflow(value, offset, &v))
+        v = offset > 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     if (v > std::numeric_limits<int>::max())
         return std::numeric_limits<int>::max();
     if (v < std::numeric_limits<int>::min())
         return std::numeric_limits<int>::min();
     return static_cast<int>(v);
+}
+
+// Division rounding down and up, for a positive divisor.
+int64_t floorDivide(int64_t n, int64_t k) { return n / k - (n % k < 0 ? 1 : 0); }
+int64_t ceilDivide(int64_t n, int64_t k) { return n / k + (n % k > 0 ? 1 : 0); }
+
+/// The number of leap years among first, first + 1, … last (0 when first > last), counted without visiting them: the
+/// span may be the whole 64-bit range.
+int64_t leapYearsBetween(int64_t first, int64_t last) {
+    if (first > last)
+        return 0;
+    auto multiples = [&](int64_t k) { return floorDivide(last, k) - ceilDivide(first, k) + 1; };
+    return multiples(4) - multiples(100) + multiples(400);
 }
 
 // The user's locale identifier: the C library's environment variables stand for the platform's current locale.
@@ -145,8 +162,8 @@ extern "C" bool ZelTime_isLeapYear(int64_t year) { return (year % 4 == 0 && year
 extern "C" ZelTime ZelTime_make(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
                                 double second) {
     struct tm tm {};
-    tm.tm_year = cutTo32(year - 1900);
-    tm.tm_mon = cutTo32(month - 1);
+    tm.tm_year = cutTo32(year, 1900);
+    tm.tm_mon = cutTo32(month, 1);
     tm.tm_mday = cutTo32(day);
     tm.tm_hour = cutTo32(hour);
     tm.tm_min = cutTo32(minute);
@@ -157,17 +174,15 @@ extern "C" ZelTime ZelTime_make(int64_t year, int64_t month, int64_t day, int64_
     if (unixTime != static_cast<time_t>(-1)) {
         unix = static_cast<double>(unixTime);
     } else {
-        // The calendar computation for dates the C library cannot convert.
-        int64_t leapDays = 0;
-        for (int64_t y = year; y <= 1969; ++y)
-            if (ZelTime_isLeapYear(y))
-                ++leapDays;
-        int64_t days = day;
+        // The calendar computation for dates the C library cannot convert; the fields may lie anywhere in 64 bits,
+        // so the sums are taken in double precision (exact while they stay below 2^53).
+        int64_t leapDays = leapYearsBetween(year, 1969);
+        double days = static_cast<double>(day);
         for (int64_t m = 1; m < month && m <= 12; ++m)
             days += monthLengths[m - 1];
         if (ZelTime_isLeapYear(year) && days > 59)
             --leapDays;
-        double u = (static_cast<double>(year - 1970) * 365 + static_cast<double>(days - 1 - leapDays)) * 86400 +
+        double u = ((static_cast<double>(year) - 1970) * 365 + (days - 1 - static_cast<double>(leapDays))) * 86400 +
                    static_cast<double>(hour) * 3600 + static_cast<double>(minute) * 60;
         time_t now = ::time(nullptr);
         struct tm local {};

@@ -2,6 +2,7 @@
 #include "platform/app/ZelApp_internal.h"
 
 #include "platform/dispatch/ZelDispatch.h"
+#include "platform/heap/ZelEventLoop.h"
 #include "platform/heap/ZelLog.h"
 #include "platform/runtime/ZelCompositionState.h"
 #include "platform/runtime/ZelRuntimeState.h"
@@ -22,6 +23,7 @@ namespace {
 
 std::once_flag initOnce;
 std::atomic<bool> isGuiApplication{false};
+std::atomic<int> exitHolds{0};
 
 std::string parentOf(const std::string &path) {
     size_t slash = path.find_last_of('/');
@@ -161,4 +163,32 @@ extern "C" void ZelAddCompositionFiniCallback(void (*callback)(void)) {
         return;
     }
     ZEL_LOG("Warning: There is no composition to finalise in this process; the callback will never run.");
+}
+
+extern "C" void ZelApp_holdExit(void) { exitHolds.fetch_add(1); }
+
+extern "C" void ZelApp_releaseExit(void) {
+    int previous = exitHolds.load();
+    while (previous > 0 && !exitHolds.compare_exchange_weak(previous, previous - 1)) {
+    }
+    if (previous == 0) {
+        ZEL_LOG("Warning: The end of the process was released more often than it was held.");
+        return;
+    }
+    // `main` may be waiting for this one.
+    ZelEventLoop_wake();
+}
+
+extern "C" void ZelApp_finishBeforeExit(void) {
+    if (!ZelDispatch_isMainThread()) {
+        ZEL_LOG("Error: ZelApp_finishBeforeExit serves the main thread, so it can only be called there.");
+        return;
+    }
+    while (exitHolds.load() > 0)
+        ZelEventLoop_processEvent(0);
+}
+
+extern "C" bool ZelApp_isStopping(void) {
+    ZelRuntimeState *runtimeState = currentRuntimeState();
+    return runtimeState && runtimeState->persistentState->isStopRequested();
 }

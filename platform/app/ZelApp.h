@@ -40,6 +40,16 @@ char *ZelGetWorkingDirectory(void);
 /// ignored. Without a composition runtime in the process the callback can never run, which is logged.
 void ZelAddCompositionFiniCallback(void (*callback)(void));
 
+/// Work that must be finished on the main thread before the process may end (a window that is closing, a movie
+/// that is being saved) holds the end back from ZelApp_holdExit until its ZelApp_releaseExit. Any thread.
+void ZelApp_holdExit(void);
+void ZelApp_releaseExit(void);
+/// Called by `main` on the main thread once the composition has stopped: serves the event loop until every hold has
+/// been released, so that no window draws and no movie is written any more when `main` returns.
+void ZelApp_finishBeforeExit(void);
+/// True once the composition has been asked to stop (its windows then close without fading out). Any thread.
+bool ZelApp_isStopping(void);
+
 /// The window that new windows are ordered just behind; there is no splash window here, so always NULL.
 extern void *ZelApp_splashWindow;
 /// Duration in seconds of a window's fade-in and fade-out.

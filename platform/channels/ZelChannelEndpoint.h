@@ -3,7 +3,10 @@
 // An `ipc://` address names a socket file; the file is made readable and writable by its owner only before anyone
 // can reach it: the socket is bound inside a fresh directory that only the owner may enter, given mode 0600 there,
 // and then moved to the address's path. An abstract (`ipc://@...`) or wildcard (`ipc://*`) address can't be made
-// private, or found by the runner, and is refused. Every other address (`tcp://` ...) is bound exactly as given.
+// private, or found by the runner, and is refused; so is a path that a socket can't be reached at (longer than
+// sun_path holds), and a path where something already is, unless it is a stale socket that nobody listens on (left
+// by a process that died), which is replaced. An `inproc://` address can't be reached by a runner and is refused.
+// Every other address (`tcp://` ...) is bound exactly as given.
 #pragma once
 
 #include <string>
@@ -19,3 +22,5 @@ bool ZelChannelEndpoint_bind(void *socket, const std::string &address, ZelChanne
                              std::string &error);
 /// Removes the socket file of an ipc endpoint if it is still the one bound there. Call after the socket is closed.
 void ZelChannelEndpoint_removeSocketFile(const ZelChannelEndpoint &endpoint);
+/// True for a tcp address bound on every network interface (`*`, 0.0.0.0, `::`), which anyone on the network reaches.
+bool ZelChannelEndpoint_listensOnEveryInterface(const std::string &address);

@@ -8,6 +8,8 @@
 #include "platform/runtime/ZelTelemetry.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <initializer_list>
@@ -33,16 +35,143 @@ namespace {
 const int maxRequestDepth = 64;
 /// Texts from a request are quoted in messages up to this many bytes.
 const size_t maxQuotedLength = 200;
+/// Larger requests are dropped by ZeroMQ before they are read: no value the composition takes comes near it.
+const int64_t maxRequestSize = 4 * 1024 * 1024;
+
+/// The length of the well-formed UTF-8 sequence at `bytes` (at most `length` long): 1 to 4, or 0 when the bytes
+/// there are no character (a stray continuation byte, a truncated or overlong sequence, a surrogate, or a code point
+/// beyond U+10FFFF).
+size_t utf8SequenceLength(const unsigned char *bytes, size_t length) {
+    unsigned char lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+    size_t count;
+    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        count = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        count = 3;
+        if (lead == 0xe0)
+            low = 0xa0; // overlong below
+        else if (lead == 0xed)
+            high = 0x9f; // surrogates above
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        count = 4;
+        if (lead == 0xf0)
+            low = 0x90;
+        else if (lead == 0xf4)
+            high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (length < count || bytes[1] < low || bytes[1] > high)
+        return 0;
+    for (size_t i = 2; i < count; ++i)
+        if ((bytes[i] & 0xc0) != 0x80)
+            return 0;
+    return count;
+}
+
+/// At most `limit` bytes of `text` (then "..."), never cut inside a character; bytes that are no UTF-8 character
+/// become U+FFFD, so that neither a reply nor the log ever carries them.
+std::string validUtf8(const char *text, size_t length, size_t limit) {
+    std::string out;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    for (size_t i = 0; i < length;) {
+        size_t n = utf8SequenceLength(bytes + i, length - i);
+        const char *piece = n ? text + i : "\xef\xbf\xbd";
+        size_t pieceLength = n ? n : 3;
+        if (out.size() + pieceLength > limit)
+            return out + "...";
+        out.append(piece, pieceLength);
+        i += n ? n : 1;
+    }
+    return out;
+}
+
+bool isValidUtf8(const char *text, size_t length) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    for (size_t i = 0, n; i < length; i += n)
+        if (!(n = utf8SequenceLength(bytes + i, length - i)))
+            return false;
+    return true;
+}
 
 std::string quoted(const char *text) {
-    std::string s(text ? text : "");
-    if (s.size() > maxQuotedLength)
-        s = s.substr(0, maxQuotedLength) + "...";
-    return "'" + s + "'";
+    return "'" + (text ? validUtf8(text, strlen(text), maxQuotedLength) : std::string()) + "'";
 }
 
 std::string toText(json_object *value) {
     return json_object_to_json_string_ext(value, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE);
+}
+
+/// A number as JSON writes it: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?. json-c, even strict, also reads
+/// NaN, Infinity and "1.".
+bool isStrictJsonNumber(const char *text) {
+    const char *p = text;
+    if (*p == '-')
+        ++p;
+    if (*p == '0')
+        ++p;
+    else if (*p >= '1' && *p <= '9')
+        while (*p >= '0' && *p <= '9')
+            ++p;
+    else
+        return false;
+    if (*p == '.') {
+        ++p;
+        if (!(*p >= '0' && *p <= '9'))
+            return false;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+    }
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (!(*p >= '0' && *p <= '9'))
+            return false;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+    }
+    return *p == '\0';
+}
+
+/// What makes a parsed request no strict JSON, or "" when nothing does: a number that JSON has no form for, or a text
+/// holding a NUL character (which every C text that the request reaches would end at).
+std::string strictnessFault(json_object *value, int depth = 0) {
+    if (depth > maxRequestDepth)
+        return "";
+    switch (json_object_get_type(value)) {
+    case json_type_double:
+    case json_type_int: {
+        // json-c writes a parsed number back exactly as it was read.
+        const char *text = json_object_to_json_string_ext(value, JSON_C_TO_STRING_PLAIN);
+        return isStrictJsonNumber(text) ? "" : "the number " + quoted(text) + " is no JSON number";
+    }
+    case json_type_string:
+        if (strlen(json_object_get_string(value)) != static_cast<size_t>(json_object_get_string_len(value)))
+            return "a text holds a NUL character";
+        return "";
+    case json_type_array:
+        for (size_t i = 0, n = json_object_array_length(value); i < n; ++i) {
+            std::string fault = strictnessFault(json_object_array_get_idx(value, i), depth + 1);
+            if (!fault.empty())
+                return fault;
+        }
+        return "";
+    case json_type_object: {
+        json_object_object_foreach(value, key, member) {
+            (void)key;
+            std::string fault = strictnessFault(member, depth + 1);
+            if (!fault.empty())
+                return fault;
+        }
+        return "";
+    }
+    default:
+        return "";
+    }
 }
 
 /// json-c writes a parsed number back in the form it was read ("0." stays "0."); write numbers afresh, so that
@@ -94,7 +223,10 @@ public:
             dispatch();
         if (!failed)
             json_object_object_add(reply, "ok", json_object_new_boolean(true));
-        return toText(reply);
+        // Texts the composition gave (values, names) may hold bytes that are no character; they are replaced, so
+        // that the reply stays UTF-8 (JSON's structure is ASCII: nothing else changes).
+        std::string text = toText(reply);
+        return isValidUtf8(text.data(), text.size()) ? text : validUtf8(text.data(), text.size(), SIZE_MAX);
     }
 
 private:
@@ -109,11 +241,15 @@ private:
     bool fail(const std::string &message) {
         ZEL_LOG("%s", message.c_str());
         failed = true;
+        setError(message);
+        return false;
+    }
+
+    void setError(const std::string &message) {
         json_object_put(reply);
         reply = json_object_new_object();
         json_object_object_add(reply, "ok", json_object_new_boolean(false));
         json_object_object_add(reply, "error", json_object_new_string(message.c_str()));
-        return false;
     }
 
     bool parse(const char *bytes, size_t length) {
@@ -121,6 +257,13 @@ private:
             return fail("Error: The control request is empty.");
         if (memchr(bytes, '\0', length))
             return fail("Error: The control request is not JSON text: it holds a NUL byte.");
+        // Replies and log lines quote the request's texts: they must be characters, never stray bytes.
+        if (!isValidUtf8(bytes, length))
+            return fail("Error: The control request is not valid UTF-8 text.");
+        for (size_t i = 0; i < length; ++i)
+            if (static_cast<unsigned char>(bytes[i]) < 0x20 && !strchr(" \t\r\n", bytes[i]))
+                return fail("Error: The control request is not JSON text: it holds a control character that isn't "
+                            "escaped.");
         // Whitespace around the object is no fault (a runner may end its text with a newline).
         while (length > 0 && strchr(" \t\r\n", bytes[length - 1]))
             --length;
@@ -147,6 +290,9 @@ private:
             return fail("Error: The control request has text after its JSON object.");
         if (!json_object_is_type(request, json_type_object))
             return fail("Error: The control request is not a JSON object.");
+        std::string fault = strictnessFault(request);
+        if (!fault.empty())
+            return fail("Error: The control request is not strict JSON text: " + fault + ".");
         json_object *nameValue = nullptr;
         if (!json_object_object_get_ex(request, "request", &nameValue) ||
             !json_object_is_type(nameValue, json_type_string))
@@ -228,12 +374,12 @@ private:
 
     /// The port must be registered; with `needsValue`, it must hold a value (not carry events only).
     bool requirePort(const char *portIdentifier, bool needsValue) {
-        ZelCompositionState *state = zelCreateCompositionState(runtimeState, "Top");
-        bool known = zelGetNodeIndexForPort(state, portIdentifier) != UINT64_MAX;
-        bool hasValue = known && zelGetDataForPort(state, portIdentifier) != nullptr;
-        zelFreeCompositionState(state);
-        if (!known)
+        // Asked without logging: the runtime's own message would quote the whole identifier, however long.
+        if (!ZelCompositionRuntime_hasPort(runtimeState, portIdentifier))
             return fail("Error: The composition has no port " + quoted(portIdentifier) + ".");
+        ZelCompositionState *state = zelCreateCompositionState(runtimeState, "Top");
+        bool hasValue = zelGetDataForPort(state, portIdentifier) != nullptr;
+        zelFreeCompositionState(state);
         if (needsValue && !hasValue)
             return fail("Error: The port " + quoted(portIdentifier) + " carries events only; it holds no value.");
         return true;
@@ -398,7 +544,12 @@ private:
             fail("Error: The port " + quoted(port) + " is not a trigger port.");
             return;
         }
-        ZelCompositionRuntime_fireTriggerPortEvent(runtimeState, port);
+        if (char *refusal = ZelCompositionRuntime_fireTriggerPortEvent(runtimeState, port)) {
+            // Already logged by the composition: only the reply is left to say it.
+            failed = true;
+            setError(refusal);
+            free(refusal);
+        }
     }
 
     void setWantedPortData() {
@@ -511,6 +662,11 @@ ZelControlChannel *ZelControlChannel_open(ZelRuntimeState *runtimeState, void *z
     // The reply to "stop" is sent just before the channel closes; let it leave.
     int linger = 1000;
     zmq_setsockopt(socket, ZMQ_LINGER, &linger, sizeof linger);
+    if (zmq_setsockopt(socket, ZMQ_MAXMSGSIZE, &maxRequestSize, sizeof maxRequestSize) != 0) {
+        error = std::string("couldn't limit the size of requests: ") + zmq_strerror(zmq_errno());
+        zmq_close(socket);
+        return nullptr;
+    }
 
     auto *channel = new ZelControlChannel;
     channel->runtimeState = runtimeState;
@@ -521,6 +677,10 @@ ZelControlChannel *ZelControlChannel_open(ZelRuntimeState *runtimeState, void *z
         return nullptr;
     }
     channel->socket = socket;
+    if (ZelChannelEndpoint_listensOnEveryInterface(address))
+        ZEL_LOG("Warning: The control channel at %s listens on every network interface: anyone who can reach the port "
+                "controls the program.",
+                quoted(address.c_str()).c_str());
     channel->wakeFd = eventfd(0, EFD_CLOEXEC);
     if (channel->wakeFd < 0) {
         error = std::string("no eventfd: ") + strerror(errno);

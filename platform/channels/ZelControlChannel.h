@@ -2,6 +2,8 @@
 // "request" key and the keys that request takes; each gets one JSON object in reply: {"ok":true, ...} or
 // {"ok":false,"error":"Error: ..."}. A malformed or unknown request, or one naming a port or published input that
 // doesn't exist, changes nothing and gets an error reply that names what is wrong (and the same line in the log).
+// A request must be strict JSON in UTF-8; one larger than a few MB is dropped by ZeroMQ unread. Replies are UTF-8
+// whatever the composition's texts hold, and quote at most a bounded prefix of a name, as the log does.
 //
 //   {"request":"stop"}                                    stops the composition
 //   {"request":"pause"} / {"request":"unpause"}           reply {"ok":true,"paused":<bool>}
@@ -13,7 +15,7 @@
 //   {"request":"getPortValue","port":P,"form":F}          F 0 summary, 1 JSON text, 2 inter-process text;
 //                                                          reply {"ok":true,"port":P,"form":F,"text":".."}
 //   {"request":"setPortValue","port":P,"value":V}
-//   {"request":"fireTriggerPort","port":P}
+//   {"request":"fireTriggerPort","port":P}               a firing the composition refuses is an error reply
 //   {"request":"setWantedPortData","ports":[P, ...]}      ports whose telemetry carries value summaries
 //
 // Threads: the channel has a thread that receives and replies; each request is carried out on the runtime state's

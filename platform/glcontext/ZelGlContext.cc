@@ -223,7 +223,7 @@ bool makeSharedContext() {
     if (previousContext != EGL_NO_CONTEXT)
         eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext);
     else
-        eglMakeCurrent(shared.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglReleaseThread(); // as ZelGlContext_perform does, for the same reason
 
     if (ZelIsDebugEnabled())
         ZEL_LOG("Shared GL context on EGL %d.%d (%s).", major, minor, shared.x11Display ? "X11" : "surfaceless");
@@ -276,13 +276,15 @@ extern "C" void ZelGlContext_perform(void *userData, ZelGlContextFunction functi
         ~Previous() {
             // Making another context current (or none) flushes the shared one, so its commands reach the GPU
             // before another context of the share group reads what they made.
-            if (madeCurrent) {
-                bool restored = context != EGL_NO_CONTEXT
-                                    ? eglMakeCurrent(display, draw, read, context)
-                                    : eglMakeCurrent(shared.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-                if (!restored)
+            if (madeCurrent && context == EGL_NO_CONTEXT) {
+                // A thread that held no context keeps no EGL state either: the clean-up of EGL's per-thread state
+                // when a queue's thread ends would otherwise race the process's exit, which tears EGL down.
+                if (!eglReleaseThread())
                     ZEL_LOG("Error: Couldn't restore the previous GL context (%s).", eglErrorText(eglGetError()));
+                return;
             }
+            if (madeCurrent && !eglMakeCurrent(display, draw, read, context))
+                ZEL_LOG("Error: Couldn't restore the previous GL context (%s).", eglErrorText(eglGetError()));
             if (api != EGL_OPENGL_API)
                 eglBindAPI(api);
         }
@@ -299,6 +301,10 @@ extern "C" void ZelGlContext_perform(void *userData, ZelGlContextFunction functi
     emptyGraveyard();
     function(shared.context, userData);
 }
+
+extern "C" void ZelGlContext_lock(void) { performMutex.lock(); }
+
+extern "C" void ZelGlContext_unlock(void) { performMutex.unlock(); }
 
 extern "C" bool ZelGlContext_isOpenGL32Core(CGLContextObj) {
     // Every context of the program is made in the compatibility profile: a core context cannot share with it.

@@ -55,6 +55,12 @@ typedef void (*ZelGlContextFunction)(CGLContextObj context, void *userData);
 /// cannot be made, the failure is logged once per call site's attempt and the function is not run.
 void ZelGlContext_perform(void *userData, ZelGlContextFunction function);
 
+/// Takes and gives back the context lock that ZelGlContext_perform holds, for the GL work of another context of the
+/// shared context's share group (a window's draw context, made current by the caller): contexts of one share group
+/// look into each other's pending work, so no two of them may work at the same time. Re-entrant; any thread.
+void ZelGlContext_lock(void);
+void ZelGlContext_unlock(void);
+
 /// True for a 3.2 core-profile context. The shared context is a compatibility context, so false for it and for any
 /// context of its share group; NULL gives false.
 bool ZelGlContext_isOpenGL32Core(CGLContextObj context);

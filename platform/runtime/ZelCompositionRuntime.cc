@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 using namespace ZelCompositionRuntimeDetail;
 
@@ -737,6 +738,19 @@ extern "C" void zelGrantThreadsToChain(ZelCompositionState *state, int minThread
     startChain(rt.events[eventId], eventId, chainIndex);
 }
 
+namespace {
+
+/// A ready chain that the calling thread runs itself.
+struct HandedOnChain {
+    void *context = nullptr;
+    ZelWorkerFunction worker = nullptr;
+};
+/// Whether this thread is running chains handed on to it, and the next one to run.
+thread_local bool runningHandedOnChains = false;
+thread_local HandedOnChain handedOnChain;
+
+} // namespace
+
 extern "C" void zelReturnThreadsForChainWorker(ZelCompositionState *state, uint64_t eventId, uint64_t chainIndex) {
     Runtime &rt = runtimeFor(state);
     std::vector<PendingChain *> ready;
@@ -776,10 +790,35 @@ extern "C" void zelReturnThreadsForChainWorker(ZelCompositionState *state, uint6
         std::lock_guard<std::mutex> lock(rt.compositionContext.mutex);
         rt.compositionContext.executingEvents.erase(eventId);
     }
+    // A chain whose only successor became ready runs it on its own thread instead of handing it through the global
+    // queue, where another thread would have to wake for it (and the rasterizer would idle meanwhile). Only a worker
+    // of the global queue does so, for a successor bound to that queue: a trigger worker's thread serves its
+    // trigger's queue.
+    HandedOnChain next;
+    if (ready.size() == 1 && ready.front()->queue == ZelDispatch_getGlobalQueue() &&
+        ZelDispatch_isCurrentQueue(ready.front()->queue)) {
+        next = {ready.front()->context, ready.front()->worker};
+        delete ready.front();
+        ready.clear();
+    }
     for (PendingChain *pending : ready) {
         ZelDispatch_async_f(pending->queue, pending->context, pending->worker);
         delete pending;
     }
+    if (!next.worker)
+        return;
+    if (runningHandedOnChains) {
+        // An outer call on this thread runs it once the current worker has returned, so that a run of chains
+        // doesn't nest one worker's stack inside the other's.
+        handedOnChain = next;
+        return;
+    }
+    runningHandedOnChains = true;
+    while (next.worker) {
+        next.worker(next.context);
+        next = std::exchange(handedOnChain, HandedOnChain{});
+    }
+    runningHandedOnChains = false;
 }
 
 extern "C" void zelReturnThreadsForTriggerWorker(ZelCompositionState *state, uint64_t eventId) {
@@ -828,13 +867,42 @@ bool nodeFunctionsForPort(Runtime &rt, const char *portIdentifier, NodeMetadata 
 
 } // namespace
 
-extern "C" void ZelCompositionRuntime_fireTriggerPortEvent(ZelRuntimeState *runtimeState, const char *portIdentifier) {
+extern "C" char *ZelCompositionRuntime_fireTriggerPortEvent(ZelRuntimeState *runtimeState, const char *portIdentifier) {
+    Runtime &rt = runtimeFor(runtimeState);
     NodeMetadata node{};
-    if (!nodeFunctionsForPort(runtimeFor(runtimeState), portIdentifier, node))
-        return;
+    if (!nodeFunctionsForPort(rt, portIdentifier, node))
+        return nullptr;
     ZelCompositionState *state = zelCreateCompositionState(runtimeState, "Top");
+    {
+        std::lock_guard<std::mutex> lock(rt.firingsMutex);
+        rt.firings[state];
+    }
     node.fireTriggerPortEvent(state, portIdentifier);
+    std::string refusal;
+    {
+        std::lock_guard<std::mutex> lock(rt.firingsMutex);
+        auto it = rt.firings.find(state);
+        refusal = std::move(it->second);
+        rt.firings.erase(it);
+    }
     zelFreeCompositionState(state);
+    return refusal.empty() ? nullptr : strdup(refusal.c_str());
+}
+
+extern "C" void zelRefuseTriggerPortEvent(ZelCompositionState *state, const char *reason) {
+    const char *text = reason && *reason ? reason : "Error: The composition refused to fire a trigger port.";
+    ZEL_LOG("%s", text);
+    Runtime &rt = runtimeFor(state);
+    std::lock_guard<std::mutex> lock(rt.firingsMutex);
+    auto it = rt.firings.find(state);
+    if (it != rt.firings.end())
+        it->second = text;
+}
+
+extern "C" bool ZelCompositionRuntime_hasPort(ZelRuntimeState *runtimeState, const char *portIdentifier) {
+    Runtime &rt = runtimeFor(runtimeState);
+    std::shared_lock<std::shared_mutex> lock(rt.metadataMutex);
+    return nodeForPort(rt, portIdentifier, nullptr) != nullptr;
 }
 
 extern "C" bool ZelCompositionRuntime_isTriggerPort(ZelRuntimeState *runtimeState, const char *portIdentifier) {

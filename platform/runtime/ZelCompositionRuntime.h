@@ -226,13 +226,22 @@ void zelSendPublishedOutputPortsUpdated(ZelCompositionState *state, const char *
 /// Also ends the event's executing-event record.
 void zelSendEventFinished(ZelCompositionState *state, uint64_t eventId);
 void zelSendEventDropped(ZelCompositionState *state, const char *portIdentifier);
+/// Called by a node's registered fire function when it refuses the firing it was asked for: logs `reason` (an
+/// "Error: ..." text) and, when the firing came through ZelCompositionRuntime_fireTriggerPortEvent with this `state`,
+/// hands it back to that caller.
+void zelRefuseTriggerPortEvent(ZelCompositionState *state, const char *reason);
 
 // --- For the runtime state ----------------------------------------------------------------------------------------
 
 /// Pauses or unpauses the runtime state's composition.
 void ZelCompositionRuntime_setPaused(ZelRuntimeState *runtimeState, bool paused);
 /// Fires a trigger port from outside through the node's registered fire function. Unknown ports are logged.
-void ZelCompositionRuntime_fireTriggerPortEvent(ZelRuntimeState *runtimeState, const char *portIdentifier);
+/// Returns NULL, or, when the composition refused the firing (zelRefuseTriggerPortEvent), its reason, which the
+/// caller frees with `free`.
+char *ZelCompositionRuntime_fireTriggerPortEvent(ZelRuntimeState *runtimeState, const char *portIdentifier);
+/// True when the port is registered. Unlike the lookups above, an unknown port is not logged: the identifier may be
+/// any text that a runner sent.
+bool ZelCompositionRuntime_hasPort(ZelRuntimeState *runtimeState, const char *portIdentifier);
 /// True when the port exists and is a trigger port (its context has a trigger queue).
 bool ZelCompositionRuntime_isTriggerPort(ZelRuntimeState *runtimeState, const char *portIdentifier);
 /// Sets a port value from outside through the node's registered set function (lock, update downstream, telemetry,

@@ -176,6 +176,11 @@ struct Runtime {
     std::shared_mutex wantedMutex;
     std::unordered_set<std::string> wantedPorts;
     std::atomic<uint64_t> wantedCount{0};
+
+    // Firings from outside under way, by the composition state handed to the fire function, with the reason the
+    // composition gave if it refused one.
+    std::mutex firingsMutex;
+    std::unordered_map<const ZelCompositionState *, std::string> firings;
 };
 
 /// The record of the runtime state, made on first use. Records are never freed (reset keeps the shell), so a

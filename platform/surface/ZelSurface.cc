@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -74,14 +75,21 @@ void unlinkOwnedAtExit() {
         }
 }
 
+// A random id: another user who could guess the next ids could take their names first, or plant objects there.
+uint32_t randomId() {
+    uint32_t value = 0;
+    while (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value))
+        if (errno != EINTR && errno != EAGAIN)
+            return 0;
+    return value & 0x7fffffff;
+}
+
 // Reserves a system-wide id by creating its shared memory exclusively; the header is mapped for signals.
 bool reserveId(ZelSurfaceImpl *surface) {
     static std::once_flag exitHandler;
     std::call_once(exitHandler, [] { atexit(unlinkOwnedAtExit); });
-    static std::atomic<uint32_t> next{0};
-    uint32_t seed = static_cast<uint32_t>(getpid()) * 2654435761u;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        uint32_t candidate = (seed + next.fetch_add(1)) & 0x7fffffff;
+        uint32_t candidate = randomId();
         if (candidate == 0)
             continue;
         char name[64];
@@ -179,39 +187,51 @@ ZelSurfaceImpl *import(IOSurfaceID surfaceId) {
         close(fd);
         return nullptr;
     }
-    void *mapped = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (mapped == MAP_FAILED)
+    // Only what this user made, and nobody else can change, is taken for a surface: anyone may put an object under
+    // a surface's name.
+    if (!S_ISREG(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH))) {
+        ZEL_LOG("Error: Refused surface %u: its shared memory %s is not this user's alone (owner %u, mode %03o).",
+                surfaceId, name, static_cast<unsigned>(status.st_uid), static_cast<unsigned>(status.st_mode & 0777));
+        close(fd);
         return nullptr;
+    }
+    void *mapped = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
     auto *header = static_cast<SharedHeader *>(mapped);
-    size_t needed = sizeof(SharedHeader) + static_cast<size_t>(header->width) * header->height * 4;
-    if (header->magic != sharedMagic || header->surfaceId != surfaceId || header->width == 0 || header->height == 0 ||
+    // Read once: the sizes checked are the sizes used, whatever the other process writes meanwhile.
+    const uint32_t width = header->width, height = header->height;
+    const bool sizeOk = width > 0 && height > 0 && width <= 65535 && height <= 65535;
+    size_t needed = sizeof(SharedHeader) + (sizeOk ? static_cast<size_t>(width) * height * 4 : 0);
+    if (header->magic != sharedMagic || header->surfaceId != surfaceId || !sizeOk ||
         header->state.load() == SharedReserved || static_cast<size_t>(status.st_size) < needed) {
         if (header->magic == sharedMagic && header->state.load() == SharedReserved)
             ZEL_LOG("Error: Surface %u has not been exported by its process.", surfaceId);
         munmap(mapped, static_cast<size_t>(status.st_size));
+        close(fd);
         return nullptr;
     }
-    GLuint texture = makeTexture(header->width, header->height, static_cast<const char *>(mapped) + sizeof(*header));
+    GLuint texture = makeTexture(width, height, static_cast<const char *>(mapped) + sizeof(*header));
     if (!texture) {
         munmap(mapped, static_cast<size_t>(status.st_size));
+        close(fd);
         return nullptr;
     }
     auto *surface = new ZelSurfaceImpl;
     surface->surfaceId = surfaceId;
-    surface->width = header->width;
-    surface->height = header->height;
+    surface->width = width;
+    surface->height = height;
     surface->texture = texture;
     surface->imported = true;
     munmap(mapped, static_cast<size_t>(status.st_size));
-    // Keep only the head mapped, for the receiver's signal.
-    fd = shm_open(name, O_RDWR, 0);
-    if (fd >= 0) {
-        void *head = mmap(nullptr, sizeof(SharedHeader), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        close(fd);
-        if (head != MAP_FAILED)
-            surface->header = static_cast<SharedHeader *>(head);
-    }
+    // Keep only the head mapped, for the receiver's signal: of the object checked above, not of whatever may have
+    // taken its name since.
+    void *head = mmap(nullptr, sizeof(SharedHeader), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (head != MAP_FAILED)
+        surface->header = static_cast<SharedHeader *>(head);
     liveCount.fetch_add(1);
     return surface;
 }

@@ -5,8 +5,10 @@
 // (a fence in the GL context current at that moment); whoever takes it waits on that fence in its own context
 // before it reads, so a window's draw context never samples a frame that the producer has not finished.
 // Across processes the id names a POSIX shared-memory object ("/zel.surface.<id>"), reserved when the surface is
-// made, so ids are unique system-wide; an export copies the pixels there (BGRA rows, row 0 first) and a lookup in
-// another process makes a local surface from them. The receiver's signal is written back into the shared memory.
+// made, so ids are unique system-wide; ids are random, so nobody can take or plant the names of coming surfaces. An
+// export copies the pixels there (BGRA rows, row 0 first) and a lookup in another process makes a local surface from
+// them, only from an object of this user that no one else may write. The receiver's signal is written back into the
+// shared memory.
 //
 // Threads: every function may be called from any thread. GL work runs inside ZelGlContext_perform (nested when the
 // caller is already inside one). Lock order: the context lock, then the registry lock; no callback runs under it.

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -99,6 +100,14 @@ TEST(ZelCompositionRuntime, RunsOnTheRealRuntimeWithConcurrentOutsideCalls) {
     publisher.join();
     setter.join();
     EXPECT_EQ(accepted.load(), 20);
+
+    // A firing from outside that the composition refuses comes back to the caller with the composition's reason.
+    char *refusal = ZelCompositionRuntime_fireTriggerPortEvent(nullptr, "PublishedInputsTrigger:spunOff");
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(std::string(refusal), "Error: \"PublishedInputsTrigger:spunOff\" can't be fired directly; fire published "
+                                    "inputs with firePublishedInputPortEvent. The firing is refused.");
+    free(refusal);
+    EXPECT_EQ(ZelCompositionRuntime_fireTriggerPortEvent(nullptr, "ManuallyFirableTrigger:spunOff"), nullptr);
 
     zelInstanceTriggerStop(nullptr);
     // Stop returns once every event fired before it has ended.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -100,10 +101,8 @@ TEST(ZelRuntimeTest, OptionsReachTheRuntimeState) {
         {{"--zel-control=" + a, "--zel-control", b, "--zel-telemetry=" + t},
          "options control=" + b + " telemetry=" + t + " paused=0 pid=0 pipe=-1 continue=0",
          false},
-        {{"--zel-runner-pid=abc", "--zel-runner-pipe", "7"},
-         "options control= telemetry= paused=0 pid=0 pipe=7 continue=0",
-         false},
-        {{"--zel-runner-pid", "42", "--zel-runner-pipe=99999999999"},
+        {{"--zel-runner-pipe", "7"}, "options control= telemetry= paused=0 pid=0 pipe=7 continue=0", false},
+        {{"--zel-runner-pid", "42", "--zel-runner-pipe=2147483647"},
          "options control= telemetry= paused=0 pid=42 pipe=2147483647 continue=0",
          false},
         {{"--zel-pause", "--zel-loader=ignored", "--zel-continue-if-runner-dies"},
@@ -128,6 +127,55 @@ TEST(ZelRuntimeTest, OptionsReachTheRuntimeState) {
         EXPECT_EQ(r.err.find("The application is up, with windows.") != std::string::npos, c.launchedAsApplication)
             << description;
     }
+}
+
+TEST(ZelRuntimeTest, OptionValuesThatCantBeUsedAreRefusedBeforeTheStart) {
+    std::string file = ::testing::TempDir() + "ZelRuntimeTest." + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream out(file);
+        out << "keep me";
+    }
+    struct Case {
+        std::vector<std::string> arguments;
+        const char *error;
+    } cases[] = {
+        {{"--zel-control="}, "Error: The option --zel-control needs an address; it was given an empty one."},
+        {{"--zel-telemetry", ""}, "Error: The option --zel-telemetry needs an address; it was given an empty one."},
+        {{"--zel-control=inproc://zel"}, "an inproc address can only be reached from inside this process"},
+        {{"--zel-telemetry=inproc://zel"}, "an inproc address can only be reached from inside this process"},
+        {{"--zel-control=ipc://" + file}, "a file that isn't a socket is already there"},
+        {{"--zel-runner-pid=abc"}, "Error: The option --zel-runner-pid needs a positive number, not 'abc'."},
+        {{"--zel-runner-pid="}, "Error: The option --zel-runner-pid needs a positive number, not ''."},
+        {{"--zel-runner-pid=-5"}, "needs a positive number, not '-5'"},
+        {{"--zel-runner-pid=12x"}, "needs a positive number, not '12x'"},
+        {{"--zel-runner-pid=0"}, "Error: The value '0' of the option --zel-runner-pid is out of range (1 to "},
+        {{"--zel-runner-pid=2147483648"},
+         "Error: The value '2147483648' of the option --zel-runner-pid is out of range"},
+        {{"--zel-runner-pid=99999999999999999999999"}, "is out of range"},
+        {{"--zel-runner-pipe=0"},
+         "Error: The value '0' of the option --zel-runner-pipe is out of range (1 to 2147483647)."},
+        {{"--zel-runner-pipe=-1"}, "Error: The option --zel-runner-pipe needs a positive number, not '-1'."},
+        {{"--zel-runner-pipe", "2147483648"}, "of the option --zel-runner-pipe is out of range"},
+        {{"--zel-runner-pipe= 3"}, "needs a positive number, not ' 3'"},
+    };
+    for (const Case &c : cases) {
+        std::string description = c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : "");
+        Result r = run(composition, c.arguments, {"ZEL_TEST_COMPOSITION_MODE=report"});
+        EXPECT_EQ(r.exitStatus, 1) << description << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << description << "\n" << r.err;
+        EXPECT_EQ(r.out.find("zelSetup"), std::string::npos) << description << ": the composition was started";
+    }
+    EXPECT_EQ(readFile(file), "keep me");
+    unlink(file.c_str());
+}
+
+TEST(ZelRuntimeTest, AControlChannelOnEveryInterfaceIsWarnedAbout) {
+    Result r = run(composition, {"--zel-control=tcp://*:*"}, {"ZEL_TEST_COMPOSITION_MODE=report"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: The control channel at 'tcp://*:*' listens on every network interface: anyone "
+                         "who can reach the port controls the program."),
+              std::string::npos)
+        << r.err;
 }
 
 // --- The composition's life ---------------------------------------------------------------------------------------

@@ -1,15 +1,17 @@
 // Starting a program as a child process for tests, its standard output and error going to files, and reading those
-// files back.
+// files back; starting helper servers that end with the test program.
 //
 // Threads: any thread; the functions keep no state.
 #pragma once
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +60,32 @@ inline int spawn(const std::string &program, const std::vector<std::string> &arg
     int spawned = posix_spawn(pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return spawned;
+}
+
+/// Starts a helper server (an X server, a window manager) found on PATH as `arguments[0]`, that ends with the test
+/// program, also when the program crashes or is killed, and writes nowhere, so that it holds no pipe of the test
+/// runner open. `keepFd` stays open in it. Returns its process id (-1 when it couldn't be forked).
+inline pid_t spawnServer(const std::vector<std::string> &arguments, int keepFd = -1) {
+    std::vector<char *> argv;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(1);
+    int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, STDIN_FILENO);
+    dup2(devNull, STDOUT_FILENO);
+    dup2(devNull, STDERR_FILENO);
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != keepFd)
+            close(fd);
+    execvp(argv[0], argv.data());
+    _exit(127);
 }
 
 } // namespace ZelTestChildProcess

@@ -17,6 +17,7 @@
 #include "platform/heap/ZelLog.h"
 #include "platform/surface/ZelSurface.h"
 #include "platform/x11/ZelX11.h"
+#include "tests/support/ZelTestChildProcess.h"
 #include "tests/support/ZelTestLog.h"
 #include "tests/support/ZelTestMainThread.h"
 #include "tests/support/ZelTestWindow.h"
@@ -39,31 +40,6 @@
 #include <vector>
 
 namespace zeltest {
-
-/// Starts a helper server that ends with the test program (also when the program crashes) and writes nowhere, so
-/// that it holds no pipe of the test runner open. `keepFd` stays open in it.
-inline pid_t spawn(const std::vector<std::string> &arguments, int keepFd = -1) {
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent)
-        _exit(1);
-    int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, STDIN_FILENO);
-    dup2(devNull, STDOUT_FILENO);
-    dup2(devNull, STDERR_FILENO);
-    for (int fd = 3; fd < 1024; ++fd)
-        if (fd != keepFd)
-            close(fd);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
 
 inline void stop(pid_t &pid) {
     if (pid <= 0)
@@ -97,7 +73,7 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
-        xvfb_ = spawn(
+        xvfb_ = ZelTestChildProcess::spawnServer(
             {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
         close(fds[1]);
         std::string number;
@@ -114,7 +90,7 @@ public:
             Display *probe = XOpenDisplay(nullptr);
             if (!probe)
                 return;
-            windowManager_ = spawn({"openbox", "--sm-disable"});
+            windowManager_ = ZelTestChildProcess::spawnServer({"openbox", "--sm-disable"});
             for (int i = 0; i < 100 && windowManager_ > 0 && !hasWindowManager(probe); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             ready_ = hasWindowManager(probe);

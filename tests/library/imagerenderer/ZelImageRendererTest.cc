@@ -402,6 +402,72 @@ TEST(ZelImageRenderer, ImageMacrosRecompileForAnotherTextureTarget) {
     ZelShader_release(shader);
 }
 
+// A pass draws over its cleared target without blending: the picture must be the shader's own, whatever the
+// recycled target held before, and the context must still blend afterwards for the renderers that rely on it.
+TEST(ZelImageRenderer, ATranslucentPassIsTheShadersOwnOverAnyRecycledTarget) {
+    ZelShader halfAlpha = ZelShader_makeUnlitImageShader(inputs().checkerboard, 0.5);
+    ZelShader_retain(halfAlpha);
+    // Discards every fragment: only the clear gives its pixels.
+    ZelShader invisible = ZelShader_makeUnlitImageShader(ZelImage_makeColorImage(4, 4, rgba(0, 0, 0, 0)), 1);
+    ZelShader_retain(invisible);
+    struct Case {
+        const char *description;
+        ZelShader shader;
+        ZelImageColorDepth depth;
+    } cases[] = {
+        {"translucent colour, 8 bits", ZelShader_makeUnlitColorShader(rgba(0.3, 0.6, 0.9, 0.5)), ZelImageColorDepth_8},
+        {"translucent colour, 32 bits", ZelShader_makeUnlitColorShader(rgba(0.3, 0.6, 0.9, 0.5)),
+         ZelImageColorDepth_32},
+        {"picture at half opacity, 16 bits", halfAlpha, ZelImageColorDepth_16},
+        {"picture at half opacity, 8 bits", halfAlpha, ZelImageColorDepth_8},
+        {"transparent picture, 8 bits", invisible, ZelImageColorDepth_8},
+    };
+    ZelShader opaqueWhite = ZelShader_makeUnlitColorShader(rgba(1, 1, 1, 0.999));
+    ZelShader_retain(opaqueWhite);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.description);
+        ZelShader_retain(c.shader);
+        ZelImage fresh = ZelImageRenderer_render(c.shader, size, size, c.depth);
+        ASSERT_NE(fresh, nullptr);
+        ZelImage_retain(fresh);
+        const std::vector<float> expected = readPixels(fresh);
+        // A near-opaque white picture of the same size and format goes back to the pool, and the next pass of the
+        // shader takes its texture.
+        ZelImage white = ZelImageRenderer_render(opaqueWhite, size, size, c.depth);
+        ASSERT_NE(white, nullptr);
+        ZelImage_retain(white);
+        GLuint recycled = white->glTextureName;
+        ZelImage_release(white);
+        ZelImage again = ZelImageRenderer_render(c.shader, size, size, c.depth);
+        ASSERT_NE(again, nullptr);
+        ZelImage_retain(again);
+        EXPECT_EQ(again->glTextureName, recycled);
+        EXPECT_EQ(readPixels(again), expected);
+        GLboolean blending = GL_FALSE;
+        ZelGlContext_perform([&](CGLContextObj) { blending = glIsEnabled(GL_BLEND); });
+        EXPECT_TRUE(blending);
+        ZelImage_release(again);
+        ZelImage_release(fresh);
+        ZelShader_release(c.shader);
+    }
+    // The colour shader's pixel, premultiplied, to the float.
+    ZelShader colour = ZelShader_makeUnlitColorShader(rgba(0.3, 0.6, 0.9, 0.5));
+    ZelShader_retain(colour);
+    ZelImage image = ZelImageRenderer_render(colour, 4, 4, ZelImageColorDepth_32);
+    ASSERT_NE(image, nullptr);
+    ZelImage_retain(image);
+    Rgba got = pixelAt(readPixels(image), 4, 1, 1);
+    EXPECT_FLOAT_EQ(got.r, 0.3f * 0.5f);
+    EXPECT_FLOAT_EQ(got.g, 0.6f * 0.5f);
+    EXPECT_FLOAT_EQ(got.b, 0.9f * 0.5f);
+    EXPECT_FLOAT_EQ(got.a, 0.5f);
+    ZelImage_release(image);
+    ZelShader_release(colour);
+    ZelShader_release(opaqueWhite);
+    ZelShader_release(halfAlpha);
+    ZelShader_release(invisible);
+}
+
 TEST(ZelImageRenderer, DrawsIntoAGivenTextureOrASurface) {
     ZelShader shader = ZelShader_makeUnlitColorShader(rgba(0, 1, 0, 1));
     ZelShader_retain(shader);

@@ -131,6 +131,36 @@ TEST(ZelImageText, LayoutCountsUtf16UnitsAndLines) {
     EXPECT_GT(two->pixelsHigh, one->pixelsHigh);
 }
 
+TEST(ZelImageText, CharacterSpacingWidensEveryCharacter) {
+    // Each character's advance grows by pointSize × (spacing − 1) × backing scale: the first and last of each line
+    // as much as those in between.
+    const char *text = "Wab\nc\nxyz";
+    struct Case {
+        double spacing;
+        float backingScaleFactor;
+        double growth; // pixels
+    } cases[] = {{2, 1, 20}, {2, 2, 40}, {1.5, 1, 10}, {0.75, 1, -5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("spacing " + std::to_string(c.spacing) + " at " + std::to_string(c.backingScaleFactor) + "x");
+        ZelFont normal = font(20), spaced = font(20);
+        spaced.characterSpacing = c.spacing;
+        ZelImageTextData plain = ZelImage_getTextImageData(text, normal, c.backingScaleFactor, 1, 0, false);
+        ZelImageTextData wide = ZelImage_getTextImageData(text, spaced, c.backingScaleFactor, 1, 0, false);
+        ASSERT_TRUE(plain && wide);
+        ZelRetain(plain);
+        ZelRetain(wide);
+        ASSERT_EQ(wide->charCount, 9u);
+        ASSERT_EQ(wide->lineCount, 3u);
+        for (uint32_t k = 0; k < wide->charCount; ++k) {
+            if (text[k] == '\n')
+                continue;
+            EXPECT_NEAR(wide->charAdvance[k] - plain->charAdvance[k], c.growth, 0.01) << "character " << k;
+        }
+        ZelRelease(wide);
+        ZelRelease(plain);
+    }
+}
+
 TEST(ZelImageText, WrapWidthBreaksLines) {
     ZelRectangle unwrapped = ZelImage_getTextRectangle("one two three four", font(), 1, 1, 0, INFINITY);
     // 0.1 scene units: a tenth of half the default window width, in pixels.

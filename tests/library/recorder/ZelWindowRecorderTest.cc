@@ -1,5 +1,7 @@
 // The window recorder and the File menu's recording command: a few seconds recorded through the menu keys make a
-// QuickTime movie with one H.264 track (checked with ffprobe); a cancelled save removes the temporary movie;
+// QuickTime movie with one H.264 track (checked with ffprobe); a cancelled save keeps the movie in the temporary
+// folder; a
+// panel that can't be shown saves it in the Videos or home folder under a name that replaces nothing;
 // stopping while frames are being captured never frees what the drawing thread uses; frame times; bad input.
 // The program runs on a private X server (see ZelWindowTestServer.h).
 #include "tests/library/fullscreen/ZelWindowTestServer.h"
@@ -60,6 +62,57 @@ std::string testFolder() {
     mkdir(folder.c_str(), 0700);
     return folder;
 }
+
+std::string contents(const std::string &path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+/// Sets (or, with NULL, unsets) an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const char *value) : name_(name) {
+        const char *old = getenv(name);
+        had_ = old != nullptr;
+        old_ = old ? old : "";
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+/// A home folder and an XDG configuration folder of the test's own, whose user-dirs.dirs names `videosLine`
+/// (none when empty).
+struct TestHome {
+    std::string folder, home, config;
+    ScopedEnvironment homeVariable, configVariable;
+    TestHome(const std::string &under, const std::string &videosLine)
+        : folder(under), home(under + "/home"), config(under + "/config"), homeVariable("HOME", home.c_str()),
+          configVariable("XDG_CONFIG_HOME", config.c_str()) {
+        mkdir(folder.c_str(), 0700);
+        mkdir(home.c_str(), 0700);
+        mkdir(config.c_str(), 0700);
+        if (!videosLine.empty())
+            std::ofstream(config + "/user-dirs.dirs") << "# written by the test\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"
+                                                      << videosLine << "\n";
+    }
+    ~TestHome() { std::system(("rm -rf '" + folder + "'").c_str()); }
+};
 
 class RecorderTest : public GraphicsWindowTest {
 protected:
@@ -133,20 +186,33 @@ TEST_F(RecorderTest, TheMenuKeysRecordAQuickTimeMovieWithOneH264Track) {
     closeWindow(w);
 }
 
-TEST_F(RecorderTest, ACancelledSaveRemovesTheTemporaryMovie) {
+TEST_F(RecorderTest, ACancelledSaveKeepsTheMovieInTheTemporaryFolder) {
     Scene scene;
     ZelGraphicsWindow *w = makeWindow(scene);
     ASSERT_NE(w, nullptr);
     animate(w, scene, 0.3);
     makeMainWithoutFocus(w);
     setenv("ZEL_SAVE_MOVIE_PATH", "", 1); // the panel is cancelled
+    LogCapture log;
     w->toggleRecording();
     ASSERT_NE(w->recorder, nullptr);
+    ZelWindowRecorder *recorder = w->recorder;
     std::string temporary = w->temporaryMovieURL;
     animate(w, scene, 0.5);
     w->toggleRecording();
     EXPECT_TRUE(w->temporaryMovieURL.empty());
-    EXPECT_TRUE(pumpUntil([&] { return access(temporary.c_str(), F_OK) != 0; }, 10)) << temporary;
+    // Once the recorder has finished the movie and the panel was answered, the movie is still there, whole.
+    EXPECT_TRUE(pumpUntil([&] {
+        ZelDispatch_sync(w->layer()->drawQueue, [] {});
+        return !ZelHeap_isLive(recorder);
+    }));
+    pumpFor(0.2);
+    ASSERT_EQ(access(temporary.c_str(), F_OK), 0) << temporary;
+    std::map<std::string, std::string> movie = probe(temporary);
+    EXPECT_EQ(movie["codec_name"], "h264");
+    EXPECT_GT(std::atoi(movie["nb_read_frames"].c_str()), 0) << temporary;
+    EXPECT_FALSE(log.contains("Error"));
+    remove(temporary.c_str());
     w->resignMainWindow();
     closeWindow(w);
 }
@@ -207,13 +273,102 @@ TEST_F(RecorderTest, AFailedMoveKeepsTheMovieAndAFailedReplacementAsksAgain) {
     }
 
     // Through the panel: a failed replacement shows the error and asks again; the answer of the environment is
-    // given once, so the second panel is unavailable and the movie stays.
-    setenv("ZEL_SAVE_MOVIE_PATH", (folder + "/c.mov").c_str(), 1);
-    ZelSavePanel_saveMovie(movie, "x.mov");
-    EXPECT_TRUE(pumpUntil([&] { return log.contains("it stays at " + movie); }, 10));
-    EXPECT_TRUE(log.contains("Error: Couldn't save the movie to " + folder + "/c.mov"));
-    EXPECT_TRUE(exists(movie));
+    // given once, so the second panel is unavailable and the movie goes to the home folder.
+    {
+        TestHome home(folder + "/user", "");
+        setenv("ZEL_SAVE_MOVIE_PATH", (folder + "/c.mov").c_str(), 1);
+        ZelSavePanel_saveMovie(movie, "x.mov");
+        EXPECT_TRUE(pumpUntil([&] { return log.contains("saved it as " + home.home + "/x.mov"); }, 10));
+        EXPECT_TRUE(log.contains("Error: Couldn't save the movie to " + folder + "/c.mov"));
+        EXPECT_FALSE(exists(movie));
+        EXPECT_EQ(contents(home.home + "/x.mov"), "a folder is in the way");
+    }
     std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+TEST_F(RecorderTest, WithoutAPanelTheMovieGoesToTheVideosFolderUnderANewName) {
+    std::string folder = testFolder() + "/videos";
+    const struct {
+        const char *name;
+        std::string videosLine; // in user-dirs.dirs
+        const char *makeFolder; // under the test's home
+        const char *proposed;
+        const char *expected; // under the test's home
+    } cases[] = {
+        {"the XDG Videos folder", "XDG_VIDEOS_DIR=\"$HOME/Filme\"", "/Filme", "Zel.mov", "/Filme/Zel.mov"},
+        {"an absolute Videos folder", "XDG_VIDEOS_DIR=\"" + folder + "/home/V\"", "/V", "Zel.mov", "/V/Zel.mov"},
+        {"a Videos folder that isn't there", "XDG_VIDEOS_DIR=\"$HOME/Filme\"", nullptr, "Zel.mov", "/Zel.mov"},
+        {"no user-dirs.dirs", "", nullptr, "Zel.mov", "/Zel.mov"},
+        {"the extension is added", "", nullptr, "Zel", "/Zel.mov"},
+        {"a name without a name", "", nullptr, ".mov", "/Movie.mov"},
+        {"no folder in the name", "", nullptr, "a/b.mov", "/a-b.mov"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home(folder, c.videosLine);
+        if (c.makeFolder)
+            mkdir((home.home + c.makeFolder).c_str(), 0700);
+        std::string movie = testFolder() + "/movie", error;
+        std::ofstream(movie) << c.name;
+        EXPECT_EQ(ZelSavePanel_saveInVideosFolder(movie, c.proposed, &error), home.home + c.expected) << error;
+        EXPECT_EQ(contents(home.home + c.expected), c.name);
+        EXPECT_FALSE(exists(movie));
+    }
+
+    // Names already taken are never replaced; another file system gets a copy.
+    TestHome home(folder, "");
+    std::ofstream(home.home + "/Zel.mov") << "first";
+    std::ofstream(home.home + "/Zel 2.mov") << "second";
+    struct {
+        std::string movie;
+        const char *expected;
+    } takenCases[] = {{testFolder() + "/movie", "/Zel 3.mov"}, {"/dev/shm/zel-recorder-test-movie", "/Zel 4.mov"}};
+    for (const auto &c : takenCases) {
+        SCOPED_TRACE(c.movie);
+        std::ofstream(c.movie) << c.movie;
+        std::string error;
+        EXPECT_EQ(ZelSavePanel_saveInVideosFolder(c.movie, "Zel.mov", &error), home.home + c.expected) << error;
+        EXPECT_EQ(contents(home.home + c.expected), c.movie);
+        EXPECT_FALSE(exists(c.movie));
+        unlink(c.movie.c_str());
+    }
+    EXPECT_EQ(contents(home.home + "/Zel.mov"), "first");
+    EXPECT_EQ(contents(home.home + "/Zel 2.mov"), "second");
+}
+
+TEST_F(RecorderTest, APanelThatCannotBeShownNeverLosesTheMovie) {
+    // zenity missing from the path, and zenity without a display (which it tells apart from a cancel by its words
+    // only), where zenity is installed.
+    std::string folder = testFolder() + "/nopanel", emptyPath = testFolder() + "/no-programs";
+    mkdir(emptyPath.c_str(), 0700);
+    bool haveZenity = std::system("command -v zenity > /dev/null") == 0;
+    const std::string path = getenv("PATH") ? getenv("PATH") : "", display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    const struct {
+        const char *name;
+        const char *path;
+        const char *display;
+        bool run;
+    } cases[] = {
+        {"no zenity", emptyPath.c_str(), display.c_str(), true},
+        {"no display", path.c_str(), nullptr, haveZenity},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.run)
+            continue;
+        LogCapture log;
+        TestHome home(folder, "");
+        ScopedEnvironment pathVariable("PATH", c.path);
+        ScopedEnvironment displayVariable("DISPLAY", c.display);
+        std::string movie = testFolder() + "/movie";
+        std::ofstream(movie) << c.name;
+        ZelSavePanel_saveMovie(movie, "Zel.mov");
+        std::string saved = "Warning: Couldn't ask where to save the movie; saved it as " + home.home + "/Zel.mov";
+        EXPECT_TRUE(pumpUntil([&] { return log.contains(saved); }, 20));
+        EXPECT_TRUE(log.contains("Warning: The save panel (zenity) couldn't be"));
+        EXPECT_EQ(contents(home.home + "/Zel.mov"), c.name);
+        EXPECT_FALSE(exists(movie));
+    }
 }
 
 TEST_F(RecorderTest, StoppingWhileFramesAreCapturedNeverFreesWhatTheDrawThreadUses) {
@@ -243,17 +398,16 @@ TEST_F(RecorderTest, StoppingWhileFramesAreCapturedNeverFreesWhatTheDrawThreadUs
     }
     stop = true;
     drawer.join();
-    // Once the drawing thread has let go of them, every recorder is gone; every cancelled movie too.
+    // Once the drawing thread has let go of them, every recorder is gone; the cancelled movies stay behind.
     EXPECT_TRUE(pumpUntil([&] {
         ZelDispatch_sync(w->layer()->drawQueue, [] {});
         for (ZelWindowRecorder *recorder : recorders)
             if (ZelHeap_isLive(recorder))
                 return false;
-        for (const std::string &movie : movies)
-            if (access(movie.c_str(), F_OK) == 0)
-                return false;
         return true;
     }));
+    for (const std::string &movie : movies)
+        remove(movie.c_str());
     closeWindow(w);
 }
 

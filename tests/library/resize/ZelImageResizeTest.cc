@@ -132,14 +132,35 @@ TEST_F(ZelImageResizeReadBack, FitKeepsItsBarsTransparentOverAnOpaqueImage) {
     ZelRelease(image);
 }
 
-TEST_F(ZelImageResizeReadBack, TheOwnSizeReturnsTheSameImage) {
-    ZelImage image = makeImage(makePattern(5, 3, false));
-    const ZelSizingMode modes[] = {ZelSizingMode_Stretch, ZelSizingMode_Fit, ZelSizingMode_Fill,
-                                   ZelSizingMode_Proportional};
-    for (ZelSizingMode mode : modes)
-        EXPECT_EQ(ZelImageResize_resize(image, resize, mode, 5, 3), image) << "mode " << mode;
-    // Proportional into a larger box keeps the size too.
-    EXPECT_EQ(ZelImageResize_resize(image, resize, ZelSizingMode_Proportional, 50, 30), image);
+TEST_F(ZelImageResizeReadBack, TheOwnSizeGivesANewImage) {
+    Picture input = makePattern(5, 3, false);
+    ZelImage image = makeImage(input);
+    ASSERT_NE(image, nullptr);
+    ZelImage_setWrapMode(image, ZelImageWrapMode_Repeat);
+    struct Case {
+        ZelSizingMode mode;
+        unsigned long W, H;
+    } cases[] = {{ZelSizingMode_Stretch, 5, 3},
+                 {ZelSizingMode_Fit, 5, 3},
+                 {ZelSizingMode_Fill, 5, 3},
+                 {ZelSizingMode_Proportional, 5, 3},
+                 // Proportional into a larger box keeps the size too.
+                 {ZelSizingMode_Proportional, 50, 30}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " into " << c.W << "x" << c.H);
+        ZelImage resized = ZelImageResize_resize(image, resize, c.mode, c.W, c.H);
+        ASSERT_NE(resized, nullptr);
+        ZelRetain(resized);
+        EXPECT_NE(resized, image);
+        EXPECT_NE(resized->glTextureName, image->glTextureName);
+        EXPECT_EQ(resized->pixelsWide, 5u);
+        EXPECT_EQ(resized->pixelsHigh, 3u);
+        EXPECT_TRUE(picturesMatch(readBack(resized), input, 1));
+        // The result's wrap mode is its own.
+        ZelImage_setWrapMode(resized, ZelImageWrapMode_Mirror);
+        EXPECT_EQ(ZelImage_getWrapMode(image), ZelImageWrapMode_Repeat);
+        ZelRelease(resized);
+    }
     ZelRelease(image);
 }
 

@@ -409,7 +409,8 @@ TEST_F(WindowTest, PropertiesReachTheXWindow) {
         })) << c.properties;
     }
 
-    // The aspect ratio travels to the window manager as a size hint; a reset replaces it with 1 × 1 increments.
+    // The aspect ratio is no hint to the window manager, which would hold the window's own sizes to it too: the
+    // window keeps to it what the user (here another client) resizes, and takes the sizes it is given exactly.
     ZelList_ZelWindowProperty ratio = propertiesFromJson(R"([{"aspectRatio": 1.6}])");
     onWorker([&] { ZelWindowOpenGl_setProperties(window, ratio); });
     ZelRelease(ratio);
@@ -417,10 +418,32 @@ TEST_F(WindowTest, PropertiesReachTheXWindow) {
     long supplied = 0;
     XSync(x, False);
     ASSERT_TRUE(XGetWMNormalHints(x, xWindow, &hints, &supplied));
-    EXPECT_TRUE(hints.flags & PAspect);
-    EXPECT_EQ(hints.min_aspect.x, 640);
-    EXPECT_EQ(hints.min_aspect.y, 400);
+    EXPECT_FALSE(hints.flags & PAspect);
+    EXPECT_TRUE(hints.flags & PResizeInc);
+    EXPECT_EQ(hints.width_inc, 1);
     EXPECT_EQ(hints.min_width, 5);
+    EXPECT_EQ(settledGeometry(xWindow, (ZelRect{0, 0, 640, 400})), (ZelRect{0, 0, 640, 400}));
+    const struct {
+        unsigned width, height;
+        ZelRect kept;
+    } drags[] = {
+        {800, 400, {0, 0, 800, 500}}, // the width changed most: the height follows
+        {810, 300, {0, 0, 480, 300}}, // the height changed most: the width follows
+        {481, 300, {0, 0, 481, 300}}, // within a pixel of the ratio: as it is
+    };
+    for (const auto &d : drags) {
+        XResizeWindow(x, xWindow, d.width, d.height);
+        XFlush(x);
+        EXPECT_EQ(settledGeometry(xWindow, d.kept), d.kept) << d.width << "x" << d.height;
+        EXPECT_TRUE(pumpUntil([&] { return w->frame() == d.kept; }, 5)) << d.width << "x" << d.height;
+    }
+    ZelList_ZelWindowProperty sizes = propertiesFromJson(R"([{"width": 700, "height": 300}])");
+    onWorker([&] { ZelWindowOpenGl_setProperties(window, sizes); });
+    ZelRelease(sizes);
+    EXPECT_EQ(settledGeometry(xWindow, (ZelRect{0, 0, 700, 300})), (ZelRect{0, 0, 700, 300}));
+    sizes = propertiesFromJson(R"([{"width": 640, "height": 400}])");
+    onWorker([&] { ZelWindowOpenGl_setProperties(window, sizes); });
+    ZelRelease(sizes);
     EXPECT_EQ(settledGeometry(xWindow, (ZelRect{0, 0, 640, 400})), (ZelRect{0, 0, 640, 400}));
 
     // Title, resizable, cursor and level.

@@ -1,7 +1,9 @@
 #include "node/zel.image/zel.image.color.adjust.h"
 #include "node/zel.image/zel.image.color.offset.radial.rgb.h"
+#include "node/zel.image/zel.image.feedback.h"
 #include "node/zel.image/zel.image.frost.h"
 #include "node/zel.image/zel.image.mirror.h"
+#include "node/zel.image/zel.image.resize.h"
 #include "platform/heap/ZelHeap.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,58 @@ TEST(ImageFilterNodes, FrostKeepsSizeAndDepth) {
     EXPECT_GT(pixel(out, 0, 0)[3], 0);
     ZelRelease(out);
     zel_image_frost__nodeInstanceFini(&cell.value);
+    ZelRelease(image);
+}
+
+TEST(ImageSizeNodes, ResizeGivesNoImageForASideBelowOnePixel) {
+    ZelImage image = testImage();
+    Cell cell(zel_image_resize__nodeInstanceInit());
+    // A window that hasn't told its size yet reads 0 × 0: no stand-in image, in any sizing mode.
+    const ZelSizingMode modes[] = {ZelSizingMode_Stretch, ZelSizingMode_Fit, ZelSizingMode_Fill,
+                                   ZelSizingMode_Proportional};
+    const ZelInteger sizes[][2] = {{0, 0}, {0, 4}, {8, 0}, {-3, 4}, {8, -1}};
+    for (ZelSizingMode mode : modes)
+        for (const auto &size : sizes) {
+            ZelImage out = reinterpret_cast<ZelImage>(1);
+            zel_image_resize__nodeInstanceEvent(&cell.value, image, mode, size[0], size[1], &out);
+            EXPECT_EQ(out, nullptr) << "mode " << mode << ", " << size[0] << "x" << size[1];
+        }
+    // Its own size hands on the very same image; another size makes a new one of that size.
+    ZelImage out = nullptr;
+    zel_image_resize__nodeInstanceEvent(&cell.value, image, ZelSizingMode_Fit, 8, 4, &out);
+    EXPECT_EQ(out, image);
+    zel_image_resize__nodeInstanceEvent(&cell.value, image, ZelSizingMode_Stretch, 16, 2, &out);
+    ASSERT_NE(out, nullptr);
+    ZelRetain(out);
+    EXPECT_EQ(out->pixelsWide, 16u);
+    EXPECT_EQ(out->pixelsHigh, 2u);
+    ZelRelease(out);
+    zel_image_resize__nodeInstanceFini(&cell.value);
+    ZelRelease(image);
+}
+
+TEST(ImageSizeNodes, FeedbackGivesNoImageForANegativeSizeAndKeepsNothing) {
+    ZelImage image = testImage();
+    const ZelInteger sizes[][2] = {{-1, 0}, {0, -4}, {-8, -4}};
+    for (const auto &size : sizes) {
+        Cell cell(zel_image_feedback__nodeInstanceInit());
+        auto run = [&](ZelImage in, ZelInteger width, ZelInteger height) {
+            ZelImage out = reinterpret_cast<ZelImage>(1);
+            zel_image_feedback__nodeInstanceEvent(&cell.value, in, ZelTransform2d_makeIdentity(),
+                                                  ZelTransform2d_makeIdentity(), 0.64, ZelBlendMode_Normal, true, true,
+                                                  width, height, ZelImageColorDepth_8, &out);
+            return out;
+        };
+        // 0 is automatic: the input's size.
+        ZelImage first = run(image, 0, 0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->pixelsWide, 8u);
+        EXPECT_EQ(first->pixelsHigh, 4u);
+        EXPECT_EQ(run(image, size[0], size[1]), nullptr) << size[0] << "x" << size[1];
+        // Nothing was kept: without an input there is nothing to blend.
+        EXPECT_EQ(run(nullptr, 0, 0), nullptr) << size[0] << "x" << size[1];
+        zel_image_feedback__nodeInstanceFini(&cell.value);
+    }
     ZelRelease(image);
 }
 

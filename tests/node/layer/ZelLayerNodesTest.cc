@@ -1,5 +1,7 @@
+#include "library/ZelImageSize.h"
 #include "node/zel.layer/zel.layer.copy.trs.h"
 #include "node/zel.layer/zel.layer.make.oval2.h"
+#include "node/zel.layer/zel.layer.render.image2.h"
 #include "platform/heap/ZelHeap.h"
 #include "type/ZelSceneObject.h"
 #include "type/ZelTransform.h"
@@ -141,6 +143,43 @@ TEST(MakeOvalNode, KeepsItsIdentifier) {
         EXPECT_EQ(ZelSceneObject_getId(layer), id);
         ZelRelease(layer);
     }
+}
+
+TEST(RenderLayersToImageNode, GivesNoImageForASideBelowOnePixel) {
+    ZelLayer layer = oval();
+    ZelList_ZelLayer layers = ZelListCreate_ZelLayer();
+    ZelRetain(layers);
+    ZelListAppendValue_ZelLayer(layers, layer);
+    Cell cell(zel_layer_render_image2__nodeInstanceInit());
+    unsigned long largest = ZelImageSize_getMaximum();
+    const struct {
+        ZelInteger width, height;
+        unsigned long expectedWidth, expectedHeight; // 0: no image
+    } cases[] = {
+        {0, 0, 0, 0},
+        {0, 16, 0, 0},
+        {16, 0, 0, 0},
+        {-4, 16, 0, 0},
+        {16, -1, 0, 0},
+        {16, 8, 16, 8},
+        {static_cast<ZelInteger>(largest) + 100, 2, largest, 2}, // the upper side is cut to what the GL holds
+    };
+    for (const auto &c : cases) {
+        ZelImage image = reinterpret_cast<ZelImage>(1);
+        zel_layer_render_image2__nodeInstanceEvent(&cell.value, layers, c.width, c.height, ZelImageColorDepth_8,
+                                                   ZelMultisample_Off, &image);
+        if (!c.expectedWidth) {
+            EXPECT_EQ(image, nullptr) << c.width << "x" << c.height;
+            continue;
+        }
+        ASSERT_NE(image, nullptr) << c.width << "x" << c.height;
+        ZelRetain(image);
+        EXPECT_EQ(image->pixelsWide, c.expectedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(image->pixelsHigh, c.expectedHeight) << c.width << "x" << c.height;
+        ZelRelease(image);
+    }
+    zel_layer_render_image2__nodeInstanceFini(&cell.value);
+    ZelRelease(layers);
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "library/ZelGraphicsWindow.h"
+#include "node/zel.image/zel.image.render.window2.h"
 #include "node/zel.window/zel.window.get.dimensions3.h"
 #include "node/zel.window/zel.window.size2.h"
 #include "platform/heap/ZelHeap.h"
@@ -7,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+// After GoogleTest: Xlib's macros (None, Bool) would break its declarations.
+#include "tests/support/ZelTestWindow.h"
+
+#include <X11/Xutil.h>
+
+#include <atomic>
 #include <cstdlib>
 
 namespace {
@@ -118,6 +126,84 @@ TEST(GetWindowDimensionsNode, UnitsAndChanges) {
     ZelRelease(layers);
     ZelWindowReference_forget(reference);
     ZelRelease(fakeWindow);
+}
+
+std::atomic<int> windowReports{0};
+std::atomic<ZelWindowReference> reportedWindow{nullptr};
+
+void countWindowReports(ZelRenderedLayers layers) {
+    ZelWindowReference window = nullptr;
+    ZelRenderedLayers_getWindow(layers, &window);
+    reportedWindow = window;
+    ++windowReports;
+}
+
+class RenderImageToWindowNode : public ZelTestWindow::XServerTest {};
+
+TEST_F(RenderImageToWindowNode, NoImageDrawsNothingAndLeavesTheWindowAndTheFirstEventReportsTheWindowAgain) {
+    Cell *cell = nullptr;
+    onWorker([&] { cell = new Cell(zel_image_render_window2__nodeInstanceInit()); });
+    ASSERT_NE(cell->value, nullptr);
+    windowReports = 0;
+    onWorker([&] { zel_image_render_window2__nodeInstanceTriggerStart(&cell->value, countWindowReports); });
+    EXPECT_EQ(windowReports.load(), 1) << "reported at once when the triggers start";
+    auto *window = static_cast<ZelGraphicsWindow *>(static_cast<void *>(reportedWindow.load()));
+    ASSERT_NE(window, nullptr);
+
+    // The report at trigger start may have been discarded (a paused composition): the first event that runs the
+    // node tells the window once more, and only the first.
+    auto event = [&](ZelImage image) {
+        onWorker([&] {
+            zel_image_render_window2__nodeInstanceEvent(&cell->value, image, nullptr, false, countWindowReports);
+        });
+    };
+    event(nullptr);
+    EXPECT_EQ(windowReports.load(), 2);
+    event(nullptr);
+    EXPECT_EQ(windowReports.load(), 2);
+
+    // No image: the window keeps its size and has no aspect ratio, and shows nothing (its black background).
+    Display *x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    auto centre = [&]() -> long {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(x, window->xWindow(), &attributes) || attributes.map_state != IsViewable)
+            return -1;
+        XImage *image =
+            XGetImage(x, window->xWindow(), attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return -1;
+        long rgb = static_cast<long>(XGetPixel(image, 0, 0) & 0xffffff);
+        XDestroyImage(image);
+        return rgb;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return centre() == 0; }, 10)) << std::hex << centre();
+    EXPECT_EQ(window->contentAspectRatio(), ZelSize{});
+    EXPECT_EQ(window->frame().width, 1024);
+    EXPECT_EQ(window->frame().height, 768);
+
+    // An image sets the aspect ratio (and, the user not having resized the window, its size in points) and shows.
+    ZelImage image = ZelImage_makeColorImage(64, 48, ZelColor{1, 0, 0, 1});
+    ZelRetain(image);
+    event(image);
+    EXPECT_TRUE(pumpUntil([&] { return window->contentAspectRatio() == ZelSize{64, 48}; }, 10));
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            event(image);
+            return centre() == 0xff0000;
+        },
+        10))
+        << std::hex << centre();
+    EXPECT_EQ(windowReports.load(), 3) << "the aspect ratio's change is reported";
+
+    XCloseDisplay(x);
+    onWorker([&] {
+        zel_image_render_window2__nodeInstanceTriggerStop(&cell->value);
+        zel_image_render_window2__nodeInstanceFini(&cell->value);
+    });
+    pumpUntil([] { return false; }, 0.5); // the window's close completes on the main thread
+    delete cell;
+    ZelRelease(image);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -155,6 +156,58 @@ TEST_F(ZelAppTest, TheCompositionsWorkingDirectoryAndFiniCallbacksComeFromItsRun
     EXPECT_EQ(finiCalls, 1);
     runtimeState->fini();
     EXPECT_EQ(finiCalls, 1);
+    delete runtimeState;
+    dlclose(self);
+}
+
+// --- The end of the process ---------------------------------------------------------------------------------------
+
+TEST_F(ZelAppTest, TheEndWaitsForEveryHoldWhileServingTheMainThread) {
+    ZelApp_holdExit();
+    ZelApp_holdExit();
+    bool servedMeanwhile = false;
+    std::thread worker([&] {
+        // Work that needs the main thread while the end waits for it: it runs, then gives its holds back, one from
+        // this thread and one from the main thread.
+        ZelApp_executeOnMainThread([&] { servedMeanwhile = true; });
+        ZelApp_releaseExit();
+        ZelDispatch_async(ZelDispatch_getMainQueue(), [] { ZelApp_releaseExit(); });
+    });
+    ZelApp_finishBeforeExit();
+    worker.join();
+    EXPECT_TRUE(servedMeanwhile);
+
+    // Nothing held: it returns at once. A release without its hold is reported and changes nothing.
+    ZelApp_finishBeforeExit();
+    ZelTestLog log;
+    ZelApp_releaseExit();
+    EXPECT_TRUE(log.contains("Warning: The end of the process was released more often than it was held."));
+    ZelApp_finishBeforeExit();
+}
+
+TEST_F(ZelAppTest, TheEndIsServedOnlyOnTheMainThread) {
+    ZelTestLog log;
+    ZelApp_holdExit();
+    onWorker([] { ZelApp_finishBeforeExit(); });
+    EXPECT_TRUE(log.contains("Error: ZelApp_finishBeforeExit serves the main thread"));
+    ZelApp_releaseExit();
+    ZelApp_finishBeforeExit();
+}
+
+TEST_F(ZelAppTest, StoppingFollowsTheCompositionsStopRequest) {
+    EXPECT_FALSE(ZelApp_isStopping()); // no composition
+    void *self = dlopen(nullptr, RTLD_NOW);
+    auto *runtimeState = new ZelRuntimeState();
+    runtimeState->init(nullptr, nullptr, nullptr, false, 0, -1, false, "", self);
+    ZelCompositionState *state = zelCreateCompositionState(runtimeState, "Top");
+    zelAddCompositionStateToThreadLocalStorage(state);
+
+    EXPECT_FALSE(ZelApp_isStopping());
+    runtimeState->stopCompositionAsOrderedByComposition();
+    EXPECT_TRUE(ZelApp_isStopping());
+
+    zelRemoveCompositionStateFromThreadLocalStorage();
+    zelFreeCompositionState(state);
     delete runtimeState;
     dlclose(self);
 }

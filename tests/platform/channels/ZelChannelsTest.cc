@@ -2,6 +2,7 @@
 // requests to the control address, a SUB socket reads the telemetry, a child process plays the runner. The
 // composition is a small one of this test's own, exported from the test program, which the runtime state starts
 // through the same entry points as the compiled one.
+#include "platform/channels/ZelChannelEndpoint.h"
 #include "platform/channels/ZelChannels_internal.h"
 #include "platform/runtime/ZelCompositionRuntime.h"
 #include "platform/runtime/ZelRuntimeState.h"
@@ -14,11 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fstream>
 #include <functional>
 #include <json-c/json.h>
 #include <mutex>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -55,6 +59,8 @@ const std::vector<Node> &nodes() {
           {"PublishedInputs:Scale", "Scale", 6, "1"}}},
         {"Wave",
          {{"Wave:refresh", "refresh", 23, ""}, {"Wave:period", "period", 6, "1"}, {"Wave:value", "value", 6, "0"}}},
+        // A trigger that the composition refuses to fire from outside.
+        {"Guarded", {{"Guarded:spunOff", "spunOff", 23, ""}}},
     };
     return n;
 }
@@ -140,6 +146,8 @@ void fireTriggerPortEvent(ZelCompositionState *state, const char *portIdentifier
     }
     if (strcmp(portIdentifier, "PublishedInputsTrigger:spunOff") == 0)
         runEvent(state, {});
+    if (strcmp(portIdentifier, "Guarded:spunOff") == 0)
+        zelRefuseTriggerPortEvent(state, "Error: \"Guarded:spunOff\" can't be fired from outside.");
 }
 
 void releasePortData(void *, uint64_t) {}
@@ -234,9 +242,9 @@ bool waitUntil(const std::function<bool()> &condition) {
 struct Json {
     json_object *object = nullptr;
     explicit Json(const std::string &text) {
-        // Strict: replies must be JSON that any reader accepts.
+        // Strict: replies must be JSON in UTF-8 that any reader accepts.
         json_tokener *tokener = json_tokener_new();
-        json_tokener_set_flags(tokener, JSON_TOKENER_STRICT);
+        json_tokener_set_flags(tokener, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
         object = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()));
         json_tokener_free(tokener);
     }
@@ -276,11 +284,11 @@ public:
         zmq_ctx_term(context);
     }
 
-    /// Sends the parts as one request and returns the reply text ("" when none came).
-    std::string sendParts(const std::vector<std::string> &parts) {
+    /// Sends the parts as one request and returns the reply text ("" when none came within `patience` ms).
+    std::string sendParts(const std::vector<std::string> &parts, int patience = patienceMs) {
         for (size_t i = 0; i < parts.size(); ++i)
             zmq_send(request, parts[i].data(), parts[i].size(), i + 1 < parts.size() ? ZMQ_SNDMORE : 0);
-        return receive(request);
+        return receive(request, patience);
     }
     std::string send(const std::string &text) { return sendParts({text}); }
 
@@ -329,9 +337,9 @@ public:
     }
 
 private:
-    std::string receive(void *socket) {
+    std::string receive(void *socket, int patience = patienceMs) {
         zmq_pollitem_t item{socket, 0, ZMQ_POLLIN, 0};
-        if (zmq_poll(&item, 1, patienceMs) <= 0)
+        if (zmq_poll(&item, 1, patience) <= 0)
             return "";
         zmq_msg_t message;
         zmq_msg_init(&message);
@@ -578,6 +586,204 @@ TEST_F(ChannelsTest, MalformedRequestsGetErrorRepliesAndChangeNothing) {
     EXPECT_EQ(period.text("text"), "1");
     std::lock_guard<std::mutex> lock(fake::mutex);
     EXPECT_TRUE(fake::fires.empty());
+}
+
+TEST_F(ChannelsTest, RequestsThatAreNotStrictJsonInUtf8AreRefused) {
+    start();
+    Runner runner(control, "");
+    struct Case {
+        std::string request;
+        const char *error;
+    } cases[] = {
+        // Bytes that are no UTF-8 character are refused, never echoed back.
+        {"{\"request\":\"\xff\xfe\"}", "not valid UTF-8"},
+        {"{\"request\":\"setPortValue\",\"port\":\"Wave:\xc3(\",\"value\":1}", "not valid UTF-8"},
+        {"{\"request\":\"setPortValue\",\"port\":\"\xed\xa0\x80\",\"value\":1}", "not valid UTF-8"}, // a surrogate
+        {"{\"request\":\"setPortValue\",\"port\":\"\xc0\xaf\",\"value\":1}", "not valid UTF-8"},     // overlong
+        {"{\"request\":\"setPortValue\",\"port\":\"\xf4\x90\x80\x80\",\"value\":1}", "not valid UTF-8"},
+        {"{\"request\":\"setPortValue\",\"port\":\"Wave:period\",\"value\":\"\xc3\"}", "not valid UTF-8"},
+        // Numbers JSON has no form for.
+        {R"({"request":"setPortValue","port":"Wave:period","value":NaN})", "'NaN' is no JSON number"},
+        {R"({"request":"setPortValue","port":"Wave:period","value":Infinity})", "'Infinity' is no JSON number"},
+        {R"({"request":"setPortValue","port":"Wave:period","value":-Infinity})", "is no JSON number"},
+        {R"({"request":"setPortValue","port":"Wave:period","value":1.})", "'1.' is no JSON number"},
+        {R"({"request":"setPortValue","port":"Wave:period","value":[2,1.e5]})", "'1.e5' is no JSON number"},
+        // Texts that JSON would have escaped or that a C text would end at.
+        {"{\"request\":\"setPortValue\",\"port\":\"Wave:period\",\"value\":\"a\x01\"}", "control character"},
+        {R"({"request":"setPortValue","port":"Wave:period\u0000x","value":2})", "NUL character"},
+    };
+    ZelTestLog capture;
+    for (const Case &c : cases) {
+        std::string text = runner.send(c.request);
+        Json reply(text);
+        ASSERT_NE(reply.object, nullptr) << c.request << " -> " << text;
+        EXPECT_FALSE(reply.flag("ok")) << c.request;
+        EXPECT_NE(reply.text("error").find(c.error), std::string::npos) << c.request << " -> " << reply.text("error");
+    }
+    capture.stop();
+    EXPECT_GE(capture.count("Error: The control request is not "), std::size(cases));
+    Json period(runner.send(R"({"request":"getPortValue","port":"Wave:period","form":1})"));
+    EXPECT_EQ(period.text("text"), "1");
+
+    // Strict JSON itself is taken, escapes and characters beyond ASCII included.
+    EXPECT_TRUE(Json(runner.send(R"({"request":"setPortValue","port":"Wave:period","value":-2.5e-1})")).flag("ok"));
+    EXPECT_EQ(Json(runner.send(R"({"request":"getPortValue","port":"Wave:period","form":1})")).text("text"), "-0.25");
+    Json unknown(runner.send("{\"request\":\"getPortValue\",\"port\":\"W\\u00e4ve \xe2\x82\xac\",\"form\":1}"));
+    EXPECT_EQ(unknown.text("error"), "Error: The composition has no port 'W\xc3\xa4ve \xe2\x82\xac'.");
+}
+
+TEST_F(ChannelsTest, LongNamesAreQuotedInPartWithoutCuttingACharacter) {
+    start();
+    Runner runner(control, "");
+    // One ASCII letter first, so that an even byte count falls inside a two-byte character.
+    std::string name = "x";
+    for (int i = 0; i < 200000; ++i)
+        name += "\xc3\xa9";
+    ZelTestLog capture;
+    for (const std::string &request : {R"({"request":"setPortValue","port":")" + name + R"(","value":1})",
+                                       R"({"request":"fireTriggerPort","port":")" + name + R"("})",
+                                       R"({"request":"setPublishedInput","name":")" + name + R"(","value":1})",
+                                       R"({"request":")" + name + R"("})"}) {
+        std::string text = runner.send(request);
+        Json reply(text);
+        ASSERT_NE(reply.object, nullptr) << text.substr(0, 300);
+        EXPECT_FALSE(reply.flag("ok"));
+        std::string error = reply.text("error");
+        EXPECT_LT(error.size(), 400u);
+        EXPECT_NE(error.find("'x\xc3\xa9\xc3\xa9"), std::string::npos) << error;
+        EXPECT_NE(error.find("...'"), std::string::npos) << error;
+    }
+    capture.stop();
+    EXPECT_GE(capture.lines().size(), 4u);
+    for (const std::string &line : capture.lines())
+        EXPECT_LT(line.size(), 400u) << line.substr(0, 300);
+}
+
+TEST_F(ChannelsTest, ARefusedFiringIsAnsweredWithTheCompositionsReason) {
+    start();
+    Runner runner(control, "");
+    ZelTestLog capture;
+    Json reply(runner.send(R"({"request":"fireTriggerPort","port":"Guarded:spunOff"})"));
+    capture.stop();
+    ASSERT_NE(reply.object, nullptr);
+    EXPECT_FALSE(reply.flag("ok"));
+    EXPECT_EQ(reply.text("error"), "Error: \"Guarded:spunOff\" can't be fired from outside.");
+    // Logged once, by the composition.
+    EXPECT_EQ(capture.count("can't be fired from outside"), 1u);
+    // A firing that the composition takes is still answered ok.
+    EXPECT_TRUE(
+        Json(runner.send(R"({"request":"fireTriggerPort","port":"PublishedInputsTrigger:spunOff"})")).flag("ok"));
+    std::lock_guard<std::mutex> lock(fake::mutex);
+    EXPECT_EQ(fake::fires, (std::vector<std::string>{"Guarded:spunOff", "PublishedInputsTrigger:spunOff"}));
+}
+
+TEST_F(ChannelsTest, ARequestBeyondTheSizeLimitIsDroppedUnread) {
+    start();
+    ZelTestLog capture;
+    {
+        Runner runner(control, "");
+        // Valid, and taken if it were read: 5 MB in one port name.
+        std::string request = R"({"request":"setWantedPortData","ports":[")" + std::string(5 << 20, 'p') + R"("]})";
+        EXPECT_EQ(runner.sendParts({request}, 1000), "") << "the request was read and answered";
+    }
+    // The channel goes on serving other runners.
+    Runner runner(control, "");
+    EXPECT_TRUE(Json(runner.send(R"({"request":"setWantedPortData","ports":["Wave:value"]})")).flag("ok"));
+    capture.stop();
+    for (const std::string &line : capture.lines())
+        EXPECT_LT(line.size(), 400u) << line.substr(0, 300);
+}
+
+/// Leaves a socket file at `path` that nobody listens on, as a process that died would.
+void leaveStaleSocket(const std::string &path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0) << strerror(errno);
+    ASSERT_EQ(listen(fd, 1), 0);
+    close(fd);
+}
+
+TEST_F(ChannelsTest, AnIpcPathInUseOrOutOfReachIsRefused) {
+    std::string file = directory + "/notes.txt";
+    std::ofstream(file) << "keep me";
+    std::string longPath = directory + "/" + std::string(120, 'l');
+    start(); // the control and telemetry sockets are in use from here on
+    struct Case {
+        std::string control;
+        const char *error;
+    } cases[] = {
+        {"ipc://" + file, "isn't a socket"},
+        {control, "another process is listening"},
+        {"ipc://" + telemetryPath, "another process is listening"},
+        {"ipc://" + longPath, "bytes long"},
+        {"inproc://zel-control", "inproc"},
+    };
+    for (const Case &c : cases) {
+        auto *state = new ZelRuntimeState;
+        try {
+            state->init(nullptr, c.control.c_str(), nullptr, false, 0, -1, false, "", dlopen(nullptr, RTLD_NOW));
+            ADD_FAILURE() << c.control << " was accepted";
+        } catch (const ZelException &e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(state->getExitStatus(), 1);
+        delete state;
+    }
+    // What was there is untouched: the file keeps its text, the running channel still answers.
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep me");
+    Runner runner(control, "");
+    EXPECT_TRUE(Json(runner.send(R"({"request":"pause"})")).flag("ok"));
+    struct stat info;
+    EXPECT_NE(stat(longPath.c_str(), &info), 0);
+    finish();
+    unlink(file.c_str());
+}
+
+TEST_F(ChannelsTest, AStaleSocketLeftByADeadProcessIsReplaced) {
+    leaveStaleSocket(controlPath);
+    start();
+    Runner runner(control, "");
+    EXPECT_TRUE(Json(runner.send(R"({"request":"pause"})")).flag("ok"));
+}
+
+TEST(ChannelEndpointTest, TcpAddressesOnEveryInterfaceAreRecognised) {
+    struct Case {
+        const char *address;
+        bool everyInterface;
+    } cases[] = {
+        {"tcp://*:5555", true},
+        {"tcp://0.0.0.0:5555", true},
+        {"tcp://[::]:5555", true},
+        {"tcp://*:*", true},
+        {"tcp://127.0.0.1:5555", false},
+        {"tcp://[::1]:5555", false},
+        {"tcp://localhost:5555", false},
+        {"ipc:///tmp/x", false},
+        {"ipc://*", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ZelChannelEndpoint_listensOnEveryInterface(c.address), c.everyInterface) << c.address;
+}
+
+TEST_F(ChannelsTest, AControlChannelOnEveryInterfaceIsWarnedAbout) {
+    for (const char *address : {"tcp://127.0.0.1:*", "tcp://*:*"}) {
+        control = address;
+        ZelTestLog capture;
+        start(false, 0, -1, false);
+        capture.stop();
+        bool everyInterface = strcmp(address, "tcp://*:*") == 0;
+        EXPECT_EQ(capture.count("listens on every network interface: anyone who can reach the port controls the "
+                                "program"),
+                  everyInterface ? 1u : 0u)
+            << address;
+        finish();
+    }
 }
 
 TEST_F(ChannelsTest, StopRequestStopsTheComposition) {

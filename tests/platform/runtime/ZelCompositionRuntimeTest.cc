@@ -634,3 +634,124 @@ TEST_F(CompositionRuntime, PortDataIsWantedOnlyForTheSinksPorts) {
 }
 
 } // namespace
+
+// --- Chains handed on to the thread that readied them -------------------------------------------------------------
+
+namespace {
+
+/// A run of chains, each the only successor of the one before: chain k schedules chain k + 1 (waiting for k) and
+/// returns its threads.
+struct ChainSequence {
+    static constexpr int count = 200;
+    ZelCompositionState *state = nullptr;
+    uint64_t id = 0;
+    ZelDispatchSemaphore done = ZelDispatchSemaphore_create(0);
+    std::thread::id thread[count];
+    const void *stack[count] = {};
+    int ranBeforeTheFirstReturned = -1;
+    std::atomic<int> ran{0};
+    struct Link {
+        ChainSequence *run;
+        int k;
+    } links[count];
+    ChainSequence() {
+        for (int k = 0; k < count; ++k)
+            links[k] = {this, k};
+    }
+    ~ChainSequence() { ZelDispatchSemaphore_release(done); }
+    static void worker(void *context) {
+        auto *link = static_cast<Link *>(context);
+        ChainSequence &run = *link->run;
+        volatile char here = 0;
+        run.thread[link->k] = std::this_thread::get_id();
+        run.stack[link->k] = const_cast<const char *>(&here);
+        run.ran.fetch_add(1);
+        if (link->k + 1 < count)
+            zelScheduleChainWorker(run.state, ZelDispatch_getGlobalQueue(), &run.links[link->k + 1], worker, 1, 1,
+                                   run.id, static_cast<uint64_t>(link->k + 1), list({static_cast<uint64_t>(link->k)}),
+                                   1);
+        zelReturnThreadsForChainWorker(run.state, run.id, static_cast<uint64_t>(link->k));
+        if (link->k == 0) {
+            run.ranBeforeTheFirstReturned = run.ran.load();
+            ZelDispatchSemaphore_signal(run.done);
+        }
+    }
+};
+
+/// Chain 0 readies two chains at once (or one bound to another queue); neither may run inside its return.
+struct Fork {
+    ZelCompositionState *state = nullptr;
+    uint64_t id = 0;
+    ZelDispatchQueue successorQueue = nullptr;
+    int successors = 0;
+    std::thread::id firstThread;
+    std::atomic<bool> returning{false};
+    std::atomic<int> ranInsideTheReturn{0};
+    ZelDispatchSemaphore done = ZelDispatchSemaphore_create(0);
+    ~Fork() { ZelDispatchSemaphore_release(done); }
+    static void first(void *context) {
+        auto *fork = static_cast<Fork *>(context);
+        fork->firstThread = std::this_thread::get_id();
+        for (int k = 1; k <= fork->successors; ++k)
+            zelScheduleChainWorker(fork->state, fork->successorQueue, fork, successor, 1, 1, fork->id,
+                                   static_cast<uint64_t>(k), list({0}), 1);
+        fork->returning = true;
+        zelReturnThreadsForChainWorker(fork->state, fork->id, 0);
+        fork->returning = false;
+        ZelDispatchSemaphore_signal(fork->done);
+    }
+    static void successor(void *context) {
+        auto *fork = static_cast<Fork *>(context);
+        if (fork->returning && std::this_thread::get_id() == fork->firstThread)
+            fork->ranInsideTheReturn.fetch_add(1);
+        ZelDispatchSemaphore_signal(fork->done);
+    }
+};
+
+} // namespace
+
+TEST_F(CompositionRuntime, AChainsOnlyReadySuccessorRunsOnItsThreadWithoutNesting) {
+    auto *run = new ChainSequence;
+    run->state = state;
+    run->id = zelGetNextEventId(state);
+    zelScheduleChainWorker(state, ZelDispatch_getGlobalQueue(), &run->links[0], ChainSequence::worker, 1, 1, run->id, 0,
+                           list({}), 0);
+    ASSERT_TRUE(ZelDispatchSemaphore_wait(run->done, 30));
+    // The whole run went by before the first chain's return came back, on the first chain's thread.
+    EXPECT_EQ(run->ranBeforeTheFirstReturned, ChainSequence::count);
+    for (int k = 1; k < ChainSequence::count; ++k) {
+        EXPECT_EQ(run->thread[k], run->thread[0]) << "chain " << k;
+        // Each ran from the same frame, not from inside the chain before it.
+        EXPECT_EQ(run->stack[k], run->stack[1]) << "chain " << k;
+    }
+    EXPECT_EQ(ZelCompositionRuntime_getLiveEventCount(runtimeState), 0u);
+    delete run;
+}
+
+TEST_F(CompositionRuntime, SeveralReadySuccessorsOrOneOfAnotherQueueGoThroughTheirQueues) {
+    ZelDispatchQueue serial = ZelDispatchQueue_createSerial("test.successor", ZelDispatchQueueAttribute_Default);
+    const struct {
+        const char *description;
+        ZelDispatchQueue queue;
+        int successors;
+    } cases[] = {
+        {"two on the global queue", ZelDispatch_getGlobalQueue(), 2},
+        {"one on a serial queue", serial, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.description);
+        Fork fork;
+        fork.state = state;
+        fork.id = zelGetNextEventId(state);
+        fork.successorQueue = c.queue;
+        fork.successors = c.successors;
+        zelScheduleChainWorker(state, ZelDispatch_getGlobalQueue(), &fork, Fork::first, 1, 1, fork.id, 0, list({}), 0);
+        for (int k = 0; k <= c.successors; ++k)
+            ASSERT_TRUE(ZelDispatchSemaphore_wait(fork.done, 30));
+        EXPECT_EQ(fork.ranInsideTheReturn.load(), 0);
+        for (int k = 1; k <= c.successors; ++k)
+            zelReturnThreadsForChainWorker(state, fork.id, static_cast<uint64_t>(k));
+        EXPECT_EQ(ZelCompositionRuntime_getLiveEventCount(runtimeState), 0u);
+    }
+    ZelDispatchQueue_release(serial);
+}

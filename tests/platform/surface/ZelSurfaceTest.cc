@@ -1,14 +1,21 @@
 #include "platform/surface/ZelSurface.h"
 #include "platform/heap/ZelLog.h"
+#include "tests/support/ZelTestLog.h"
 
 #include <EGL/egl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -182,6 +189,76 @@ TEST(ZelSurface, SharedAcrossProcessesThroughTheId) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the receiving process failed";
     EXPECT_TRUE(ZelSurface_isReceiverDone(surface));
     ZelSurface_release(surface);
+}
+
+TEST(ZelSurface, IdsFollowNoSequence) {
+    // Ids that followed from the process id or from each other would let another user take the names of coming
+    // surfaces first.
+    std::vector<IOSurfaceRef> surfaces;
+    for (int i = 0; i < 8; ++i) {
+        surfaces.push_back(ZelSurface_create(2, 2));
+        ASSERT_NE(surfaces.back(), nullptr);
+    }
+    int neighbours = 0;
+    for (size_t i = 1; i < surfaces.size(); ++i) {
+        int64_t step = int64_t{IOSurfaceGetID(surfaces[i])} - int64_t{IOSurfaceGetID(surfaces[i - 1])};
+        neighbours += step == 1 || step == -1;
+    }
+    EXPECT_EQ(neighbours, 0);
+    for (IOSurfaceRef surface : surfaces)
+        ZelSurface_release(surface);
+}
+
+// Puts a shared-memory object under a surface id's name as another process would export a 2 × 1 surface, with the
+// given mode and owner.
+void plantSurface(IOSurfaceID surfaceId, mode_t mode, uid_t owner) {
+    std::string name = "/zel.surface." + std::to_string(surfaceId);
+    shm_unlink(name.c_str());
+    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    struct {
+        uint32_t magic, surfaceId, width, height, state, ownerPid;
+        uint8_t pixels[8];
+    } contents{0x5A454C53, surfaceId, 2, 1, 1, 1, {0, 0, 255, 255, 0, 0, 255, 255}};
+    ASSERT_EQ(write(fd, &contents, sizeof contents), static_cast<ssize_t>(sizeof contents));
+    ASSERT_EQ(fchmod(fd, mode), 0);
+    ASSERT_EQ(fchown(fd, owner, static_cast<gid_t>(-1)), 0) << strerror(errno);
+    close(fd);
+}
+
+TEST(ZelSurface, OnlySharedMemoryOfThisUserAloneIsImported) {
+    const IOSurfaceID surfaceId = 0x7ffffff0;
+    const struct {
+        const char *name;
+        mode_t mode;
+        bool otherOwner;
+        bool imported;
+    } cases[] = {
+        {"this user's, 0600", 0600, false, true},
+        {"this user's, readable by all", 0644, false, true},
+        {"writable by the group", 0620, false, false},
+        {"writable by all", 0666, false, false},
+        {"another user's", 0600, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && geteuid() != 0) {
+            std::printf("skipped (giving an object away needs root): %s\n", c.name);
+            continue;
+        }
+        plantSurface(surfaceId, c.mode, c.otherOwner ? 65534 : geteuid());
+        ZelTestLog log;
+        IOSurfaceRef surface = IOSurfaceLookup(surfaceId);
+        EXPECT_EQ(surface != nullptr, c.imported);
+        EXPECT_EQ(log.contains("Error: Refused surface " + std::to_string(surfaceId)), !c.imported);
+        if (surface) {
+            EXPECT_TRUE(ZelSurface_isImported(surface));
+            ZelGlContext_perform(
+                [&](CGLContextObj) { expectColor(readBack(ZelSurface_getTexture(surface), 2, 1), 0, 0, 255, 255); });
+            CFRelease(surface);
+        }
+        shm_unlink(("/zel.surface." + std::to_string(surfaceId)).c_str());
+    }
 }
 
 TEST(ZelSurface, AnUnexportedSurfaceIsNotFoundElsewhere) {

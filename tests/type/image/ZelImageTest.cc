@@ -1,6 +1,7 @@
 #include "type/ZelImage.h"
 #include "type/ZelImage_internal.h"
 #include "type/ZelMesh.h"
+#include "type/ZelShader.h"
 
 #include "platform/heap/ZelHeap.h"
 #include "tests/support/ZelTestLog.h"
@@ -621,6 +622,48 @@ TEST(ZelImageJson, SizesAndColours) {
         EXPECT_EQ(rgba[i * 4 + 3], 255);
     }
     ZelImage_release(image);
+}
+
+TEST(ZelImage, ColourImagesHaveAlphaOnlyWhenTranslucent) {
+    struct Case {
+        ZelColor color;
+        GLuint internalFormat;
+        const char *description;
+        std::array<int, 4> rgba; // premultiplied
+    } cases[] = {
+        {{1, 0, 0, 1}, GL_RGB, "RGB, each channel 8-bit unsigned integer", {255, 0, 0, 255}},
+        {{0, 0.5f, 1, 1}, GL_RGB, "RGB, each channel 8-bit unsigned integer", {0, 128, 255, 255}},
+        {{1, 0, 0, 0.5f}, GL_RGBA, "RGBA, each channel 8-bit unsigned integer", {128, 0, 0, 128}},
+        {{0, 0, 0, 0}, GL_RGBA, "RGBA, each channel 8-bit unsigned integer", {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.description + (" alpha " + std::to_string(c.color.a)));
+        ZelImage image = ZelImage_makeColorImage(3, 2, c.color);
+        ASSERT_NE(image, nullptr);
+        ZelImage_retain(image);
+        EXPECT_EQ(image->glInternalFormat, c.internalFormat);
+        EXPECT_EQ(image->glTextureTarget, static_cast<GLuint>(GL_TEXTURE_2D));
+        EXPECT_EQ(image->pixelsWide, 3u);
+        EXPECT_EQ(image->pixelsHigh, 2u);
+        EXPECT_EQ(ZelImage_getColorDepth(image), ZelImageColorDepth_8);
+        EXPECT_NE(takeText(ZelImage_getSummary(image)).find(std::string("<div>") + c.description + "</div>"),
+                  std::string::npos);
+
+        // A shader drawing the image is opaque exactly when the colour is.
+        ZelShader shader = ZelShader_makeUnlitImageShader(image, 1);
+        ZelShader_retain(shader);
+        EXPECT_EQ(ZelShader_isOpaque(shader), c.color.a >= 1);
+        ZelShader_release(shader);
+
+        const unsigned char *rgba = ZelImage_getBuffer(image, GL_RGBA);
+        ASSERT_NE(rgba, nullptr);
+        for (int i = 0; i < 6; ++i)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(rgba[i * 4 + k], c.rgba[k], 1) << "pixel " << i << " channel " << k;
+        ZelImage_release(image);
+    }
+    EXPECT_EQ(ZelImage_makeColorImage(0, 2, ZelColor{1, 0, 0, 1}), nullptr);
+    EXPECT_EQ(ZelImage_makeColorImage(2, 0, ZelColor{1, 0, 0, 1}), nullptr);
 }
 
 TEST(ZelImageJson, InterprocessFormRoundTrips) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 
 namespace {
@@ -61,6 +62,24 @@ TEST(ZelTime, Make) {
     EXPECT_DOUBLE_EQ(ZelTime_make(2000, 3, 0, 0, 0, 0), ZelTime_make(2000, 2, 29, 0, 0, 0));
     Zone east("Etc/GMT-1"); // one hour east of UTC
     EXPECT_DOUBLE_EQ(ZelTime_make(2001, 1, 1, 1, 0, 0), 0);
+}
+
+TEST(ZelTime, MakeTakesEveryFieldAtTheEndsOfItsRange) {
+    // Fields at the 64-bit ends: no overflow, and no walk over the years between (the calendar fallback used to
+    // count leap years one by one).
+    Zone utc("UTC");
+    const int64_t lowest = std::numeric_limits<int64_t>::min(), highest = std::numeric_limits<int64_t>::max();
+    const int64_t values[] = {lowest, lowest + 1, -1, 0, 1, highest - 1, highest};
+    for (int64_t year : values)
+        for (int64_t month : values)
+            for (int64_t day : {lowest, int64_t{1}, highest})
+                for (int64_t hourAndMinute : {lowest, int64_t{0}, highest}) {
+                    ZelTime t = ZelTime_make(year, month, day, hourAndMinute, hourAndMinute, 0);
+                    EXPECT_FALSE(std::isnan(t)) << year << "-" << month << "-" << day << " " << hourAndMinute;
+                }
+    // Far years stay in order on both sides of the years that the C library converts.
+    EXPECT_LT(ZelTime_make(lowest, lowest, 1, 0, 0, 0), ZelTime_make(-100000, 1, 1, 0, 0, 0));
+    EXPECT_GT(ZelTime_make(highest, highest, 1, 0, 0, 0), ZelTime_make(100000, 1, 1, 0, 0, 0));
 }
 
 TEST(ZelTime, LeapYears) {

@@ -1,0 +1,341 @@
+// Stopping the program, again and again, in every way a runner or a user stops it: a termination signal, an
+// interrupt, the control channel's stop request and the death of the runner. Each start runs the bundle's executable
+// under the X server of DISPLAY with freed memory scribbled over (MALLOC_PERTURB_), and is stopped at another moment
+// of its life: as soon as its window is there, once it has drawn, and while it animates. Every stop must end the
+// process with status 0, write no error or warning, and leave nothing in its temporary folder. A movie being recorded
+// when the program stops is completed and saved where a stopped recording is saved, and ffprobe can read it.
+
+// GoogleTest before Xlib: Xlib's macros (None, Bool) would break its declarations.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/ZelProgramDriver.h"
+
+#include <dirent.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace ZelProgramDriver;
+
+const std::string program = ZEL_PROGRAM;
+const std::string windowClass = "ZelComposition";
+
+/// Software rendering is slow, slower still under the sanitizers: every wait is generous and polls.
+const int startTimeoutMs = 120000;
+const int stopTimeoutMs = 60000;
+
+/// Freed memory is filled with this byte (and new memory with its complement), so that a use after free or of
+/// uninitialised memory shows.
+const char *const perturbMemory = "MALLOC_PERTURB_=165";
+
+enum class Stop { Terminate, Interrupt, Request, RunnerDeath };
+
+/// When in the program's life the stop comes: as soon as its window is there, once it has drawn, or that many
+/// milliseconds later while it animates.
+struct Moment {
+    bool waitForPicture;
+    int animatingMs;
+};
+const Moment moments[] = {{false, 0}, {true, 0}, {true, 500}, {true, 2000}};
+/// Each way of stopping is tried this many times at each moment.
+const int rounds = 2;
+
+struct StopCase {
+    const char *name;
+    Stop how;
+};
+
+/// A private temporary folder (the program's TMPDIR), removed with what is in it.
+class Folder {
+public:
+    Folder() {
+        const char *tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zel-stop-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    ~Folder() {
+        if (!path_.empty())
+            std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+
+    const std::string &path() const { return path_; }
+
+    /// The names of the entries in the folder, but `except`.
+    std::vector<std::string> entries(const std::set<std::string> &except = {}) const {
+        std::vector<std::string> names;
+        if (DIR *directory = opendir(path_.c_str())) {
+            while (dirent *entry = readdir(directory)) {
+                std::string name = entry->d_name;
+                if (name != "." && name != ".." && !except.count(name))
+                    names.push_back(name);
+            }
+            closedir(directory);
+        }
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+std::string join(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+/// The lines of a log that report a problem: errors, warnings, sanitizer reports, aborts.
+std::string problemLines(const std::string &log) {
+    std::istringstream lines(log);
+    std::string line, problems;
+    while (std::getline(lines, line)) {
+        std::string lower = line;
+        for (char &c : lower)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        for (const char *word : {"error", "warning", "sanitizer", "abort", "couldn't", "leak"})
+            if (lower.find(word) != std::string::npos) {
+                problems += line + "\n";
+                break;
+            }
+    }
+    return problems;
+}
+
+/// ffprobe's view of a movie: format_name, codec_name, codec_type, width, height, nb_read_frames and nb_streams;
+/// empty when ffprobe can't read it.
+std::map<std::string, std::string> probe(const std::string &path) {
+    std::string out = path + ".probe";
+    std::string command = "ffprobe -v error -count_frames -show_entries "
+                          "format=format_name,nb_streams:stream=codec_name,codec_type,width,height,nb_read_frames "
+                          "-of default=noprint_wrappers=1 '" +
+                          path + "' > '" + out + "' 2>/dev/null";
+    std::map<std::string, std::string> values;
+    int status = std::system(command.c_str());
+    std::ifstream file(out);
+    std::string line;
+    while (status == 0 && std::getline(file, line)) {
+        size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    remove(out.c_str());
+    return values;
+}
+
+/// A stand-in for the runner's process: the program watches it and stops when it dies.
+class RunnerStandIn {
+public:
+    RunnerStandIn() {
+        char sleepName[] = "sleep", duration[] = "600";
+        char *argv[] = {sleepName, duration, nullptr};
+        if (posix_spawnp(&pid_, "sleep", nullptr, nullptr, argv, environ) != 0)
+            pid_ = -1;
+    }
+    RunnerStandIn(const RunnerStandIn &) = delete;
+    RunnerStandIn &operator=(const RunnerStandIn &) = delete;
+    ~RunnerStandIn() { die(); }
+
+    pid_t pid() const { return pid_; }
+    void die() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class ZelProgramStopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A busy X server may turn a connection away for a moment.
+        pollUntil(
+            [&] {
+                server = std::make_unique<XServer>();
+                return server->open();
+            },
+            10000, 200);
+        ASSERT_TRUE(server->open()) << "no X server: DISPLAY must name one (tools/test.sh starts Xvfb)";
+        ASSERT_FALSE(folder.path().empty()) << "no temporary folder";
+        // The program's temporary files (a movie being recorded) go to this folder, so that what it leaves behind
+        // shows there.
+        logsBase = ::testing::TempDir() + "ZelProgramStopTest." + std::to_string(getpid()) + ".";
+        const char *tmp = getenv("TMPDIR");
+        savedTmpdir = tmp ? std::make_unique<std::string>(tmp) : nullptr;
+        setenv("TMPDIR", folder.path().c_str(), 1);
+    }
+
+    void TearDown() override {
+        if (savedTmpdir)
+            setenv("TMPDIR", savedTmpdir->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+    /// The last lines of a log, for failure messages.
+    static std::string tail(const std::string &log, size_t bytes = 4000) {
+        return log.size() <= bytes ? log : "..." + log.substr(log.size() - bytes);
+    }
+
+    /// Starts the program as a runner does, with its channels in the private folder, and waits for its window.
+    /// `environment` is added to the program's.
+    void start(const std::string &name, const std::vector<std::string> &environment, pid_t runnerPid) {
+        std::set<Window> before = server->windowsOfClass(windowClass);
+        controlAddress = "ipc://" + folder.path() + "/control";
+        telemetryAddress = "ipc://" + folder.path() + "/telemetry";
+        std::vector<std::string> arguments{"--zel-control=" + controlAddress, "--zel-telemetry=" + telemetryAddress};
+        if (runnerPid > 0)
+            arguments.push_back("--zel-runner-pid=" + std::to_string(runnerPid));
+        std::vector<std::string> variables{perturbMemory};
+        variables.insert(variables.end(), environment.begin(), environment.end());
+        process = std::make_unique<Process>();
+        ASSERT_TRUE(process->start(program, arguments, variables, logsBase + name)) << process->error();
+        channels = std::make_unique<Channels>(controlAddress, telemetryAddress);
+        window = 0;
+        pollUntil(
+            [&] {
+                for (Window w : server->windowsOfClass(windowClass))
+                    if (!before.count(w)) {
+                        window = w;
+                        return true;
+                    }
+                return !process->running();
+            },
+            startTimeoutMs);
+        ASSERT_NE(window, 0u) << "the program's window never appeared; its log:\n" << tail(process->err());
+    }
+
+    /// Waits until the window shows a picture (not blank).
+    bool waitForPicture() {
+        return pollUntil(
+            [&] {
+                Picture picture = server->capture(window);
+                return !picture.empty() && picture.spread() > 2.0;
+            },
+            startTimeoutMs, 100);
+    }
+
+    void stop(Stop how, RunnerStandIn *runner = nullptr) {
+        switch (how) {
+        case Stop::Terminate:
+            process->kill(SIGTERM);
+            break;
+        case Stop::Interrupt:
+            process->kill(SIGINT);
+            break;
+        case Stop::Request: {
+            std::string reply = channels->request("{\"request\":\"stop\"}");
+            EXPECT_TRUE(Json(reply).boolean("ok")) << "stop -> " << (reply.empty() ? "(no reply)" : reply);
+            break;
+        }
+        case Stop::RunnerDeath:
+            if (runner)
+                runner->die();
+            break;
+        }
+    }
+
+    /// Waits for the program to end after a stop, and checks that it ended cleanly and left nothing behind but
+    /// `kept` in the folder.
+    void expectCleanEnd(const std::string &what, const std::set<std::string> &kept = {}) {
+        bool ended = process->waitForExit(stopTimeoutMs);
+        EXPECT_TRUE(ended) << what << ": the program didn't end after it was stopped";
+        if (!ended) {
+            process->kill(SIGABRT);
+            process->waitForExit(20000);
+        }
+        std::string log = process->err();
+        EXPECT_EQ(process->exitStatus(), 0) << what << ": signal " << process->signal() << "; log:\n" << tail(log);
+        EXPECT_EQ(problemLines(log), "") << what << "; log:\n" << tail(log);
+        EXPECT_EQ(join(folder.entries(kept)), "") << what << ": left behind in " << folder.path();
+        channels.reset();
+    }
+
+    std::unique_ptr<XServer> server;
+    Folder folder;
+    std::unique_ptr<std::string> savedTmpdir;
+    std::string logsBase;
+    std::unique_ptr<Process> process;
+    std::unique_ptr<Channels> channels;
+    std::string controlAddress, telemetryAddress;
+    Window window = 0;
+};
+
+class ZelProgramStopEachWayTest : public ZelProgramStopTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ZelProgramStopEachWayTest, EndsCleanlyWhateverItIsDoing) {
+    const StopCase &c = GetParam();
+    for (int round = 0; round < rounds; ++round)
+        for (const Moment &moment : moments) {
+            std::string what = std::string(c.name) + (moment.waitForPicture ? " after the first picture" : " at once") +
+                               " + " + std::to_string(moment.animatingMs) + " ms, round " + std::to_string(round);
+            RunnerStandIn runner;
+            ASSERT_GT(runner.pid(), 0) << "couldn't start a stand-in runner";
+            ASSERT_NO_FATAL_FAILURE(start(c.name, {}, runner.pid()));
+            if (moment.waitForPicture) {
+                EXPECT_TRUE(waitForPicture()) << what << ": the window never showed a picture";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(moment.animatingMs));
+            ASSERT_TRUE(process->running()) << what << ": the program ended before it was stopped; its log:\n"
+                                            << tail(process->err());
+            stop(c.how, &runner);
+            expectCleanEnd(what);
+            if (HasFailure())
+                return;
+        }
+}
+
+const StopCase stopCases[] = {
+    {"SIGTERM", Stop::Terminate},
+    {"SIGINT", Stop::Interrupt},
+    {"StopRequest", Stop::Request},
+    {"RunnerDeath", Stop::RunnerDeath},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ZelProgramStopEachWayTest, ::testing::ValuesIn(stopCases),
+                         [](const ::testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ZelProgramStopTest, AMovieBeingRecordedIsSavedWhenTheProgramStops) {
+    const std::string saved = "saved.mov";
+    // The save panel's answer: the place a stopped recording goes.
+    ASSERT_NO_FATAL_FAILURE(start("recording", {"ZEL_SAVE_MOVIE_PATH=" + folder.path() + "/" + saved}, 0));
+    ASSERT_TRUE(waitForPicture()) << "the window never showed a picture";
+
+    // The window takes the keyboard, and its File menu's key starts a recording into the temporary folder.
+    ASSERT_EQ(runCommand({"xdotool", "windowfocus", std::to_string(window)}), 0) << "xdotool couldn't focus";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+alt+e"}), 0) << "xdotool couldn't type";
+    std::vector<std::string> recording;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            recording = folder.entries({"control", "telemetry"});
+            return !recording.empty();
+        },
+        startTimeoutMs))
+        << "no recording began; log:\n"
+        << tail(process->err());
+    // A few seconds of frames.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+
+    stop(Stop::Terminate);
+    expectCleanEnd("stopped while recording", {saved});
+
+    std::map<std::string, std::string> movie = probe(folder.path() + "/" + saved);
+    ASSERT_FALSE(movie.empty()) << "ffprobe can't read the saved movie " << folder.path() << "/" << saved;
+    EXPECT_NE(movie["format_name"].find("mov"), std::string::npos) << movie["format_name"];
+    EXPECT_EQ(movie["nb_streams"], "1");
+    EXPECT_EQ(movie["codec_type"], "video");
+    EXPECT_EQ(movie["codec_name"], "h264");
+    EXPECT_GT(std::atoi(movie["nb_read_frames"].c_str()), 0) << movie["nb_read_frames"];
+}
+
+} // namespace
