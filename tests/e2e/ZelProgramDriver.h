@@ -333,6 +333,24 @@ public:
         return found;
     }
 
+    /// The first window of class `className` that is not in `before` (the ones there before `process` started);
+    /// 0 when none came within `timeoutMs` or the process ended first.
+    Window waitForNewWindow(const std::string &className, const std::set<Window> &before, Process &process,
+                            int timeoutMs) {
+        Window window = 0;
+        pollUntil(
+            [&] {
+                for (Window w : windowsOfClass(className))
+                    if (!before.count(w)) {
+                        window = w;
+                        return true;
+                    }
+                return !process.running();
+            },
+            timeoutMs);
+        return window;
+    }
+
     /// Whether the window is mapped and viewable, and its size.
     bool geometry(Window window, int &width, int &height) {
         XWindowAttributes attributes{};

@@ -52,16 +52,7 @@ protected:
             return;
         channels = std::make_unique<Channels>(controlAddress, telemetryAddress);
         // The window is one of this program's class that wasn't there before it started.
-        pollUntil(
-            [&] {
-                for (Window w : server->windowsOfClass(windowClass))
-                    if (!before.count(w)) {
-                        window = w;
-                        return true;
-                    }
-                return !process->running();
-            },
-            startTimeoutMs);
+        window = server->waitForNewWindow(windowClass, before, *process, startTimeoutMs);
     }
 
     static void TearDownTestSuite() {

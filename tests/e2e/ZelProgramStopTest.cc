@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ZelProgramDriver.h"
+#include "tests/support/ZelTestMovie.h"
 
 #include <dirent.h>
 #include <map>
@@ -107,27 +108,6 @@ std::string problemLines(const std::string &log) {
     return problems;
 }
 
-/// ffprobe's view of a movie: format_name, codec_name, codec_type, width, height, nb_read_frames and nb_streams;
-/// empty when ffprobe can't read it.
-std::map<std::string, std::string> probe(const std::string &path) {
-    std::string out = path + ".probe";
-    std::string command = "ffprobe -v error -count_frames -show_entries "
-                          "format=format_name,nb_streams:stream=codec_name,codec_type,width,height,nb_read_frames "
-                          "-of default=noprint_wrappers=1 '" +
-                          path + "' > '" + out + "' 2>/dev/null";
-    std::map<std::string, std::string> values;
-    int status = std::system(command.c_str());
-    std::ifstream file(out);
-    std::string line;
-    while (status == 0 && std::getline(file, line)) {
-        size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    remove(out.c_str());
-    return values;
-}
-
 /// A stand-in for the runner's process: the program watches it and stops when it dies.
 class RunnerStandIn {
 public:
@@ -200,17 +180,7 @@ protected:
         process = std::make_unique<Process>();
         ASSERT_TRUE(process->start(program, arguments, variables, logsBase + name)) << process->error();
         channels = std::make_unique<Channels>(controlAddress, telemetryAddress);
-        window = 0;
-        pollUntil(
-            [&] {
-                for (Window w : server->windowsOfClass(windowClass))
-                    if (!before.count(w)) {
-                        window = w;
-                        return true;
-                    }
-                return !process->running();
-            },
-            startTimeoutMs);
+        window = server->waitForNewWindow(windowClass, before, *process, startTimeoutMs);
         ASSERT_NE(window, 0u) << "the program's window never appeared; its log:\n" << tail(process->err());
     }
 
@@ -329,7 +299,7 @@ TEST_F(ZelProgramStopTest, AMovieBeingRecordedIsSavedWhenTheProgramStops) {
     stop(Stop::Terminate);
     expectCleanEnd("stopped while recording", {saved});
 
-    std::map<std::string, std::string> movie = probe(folder.path() + "/" + saved);
+    std::map<std::string, std::string> movie = probeMovie(folder.path() + "/" + saved);
     ASSERT_FALSE(movie.empty()) << "ffprobe can't read the saved movie " << folder.path() << "/" << saved;
     EXPECT_NE(movie["format_name"].find("mov"), std::string::npos) << movie["format_name"];
     EXPECT_EQ(movie["nb_streams"], "1");

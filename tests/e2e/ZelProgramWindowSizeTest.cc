@@ -65,16 +65,7 @@ public:
             return false;
         }
         channels_ = std::make_unique<Channels>(control, "");
-        pollUntil(
-            [&] {
-                for (Window w : server.windowsOfClass(windowClass))
-                    if (!before.count(w)) {
-                        window_ = w;
-                        return true;
-                    }
-                return !process_.running();
-            },
-            startTimeoutMs);
+        window_ = server.waitForNewWindow(windowClass, before, process_, startTimeoutMs);
         if (!window_)
             why = "the window never appeared; the program's log:\n" + tail(process_.err());
         return window_ != 0;

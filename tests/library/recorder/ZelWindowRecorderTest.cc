@@ -5,6 +5,7 @@
 // stopping while frames are being captured never frees what the drawing thread uses; frame times; bad input.
 // The program runs on a private X server (see ZelWindowTestServer.h).
 #include "tests/library/fullscreen/ZelWindowTestServer.h"
+#include "tests/support/ZelTestMovie.h"
 
 #include "library/ZelGraphicsLayer.h"
 #include "library/ZelGraphicsView.h"
@@ -28,27 +29,6 @@ const PrivateXServer *privateServer = installPrivateXServer(false);
 bool exists(const std::string &path) {
     struct stat s {};
     return stat(path.c_str(), &s) == 0 && s.st_size > 0;
-}
-
-/// ffprobe's view of a movie: format_name, codec_name, width, height, nb_read_frames, and the stream count.
-std::map<std::string, std::string> probe(const std::string &path) {
-    std::string out = path + ".probe";
-    std::string command = "ffprobe -v error -count_frames -show_entries "
-                          "format=format_name,nb_streams:stream=codec_name,codec_type,width,height,nb_read_frames "
-                          "-of default=noprint_wrappers=1 '" +
-                          path + "' > '" + out + "'";
-    std::map<std::string, std::string> values;
-    if (std::system(command.c_str()) != 0)
-        return values;
-    std::ifstream file(out);
-    std::string line;
-    while (std::getline(file, line)) {
-        size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    remove(out.c_str());
-    return values;
 }
 
 std::string recordItemTitle() {
@@ -171,7 +151,7 @@ TEST_F(RecorderTest, TheMenuKeysRecordAQuickTimeMovieWithOneH264Track) {
     EXPECT_EQ(recordItemTitle(), "Start Recording");
     ASSERT_TRUE(pumpUntil([&] { return exists(saved) && !exists(temporary); }, 20)) << saved;
 
-    std::map<std::string, std::string> movie = probe(saved);
+    std::map<std::string, std::string> movie = probeMovie(saved);
     EXPECT_NE(movie["format_name"].find("mov"), std::string::npos) << movie["format_name"];
     EXPECT_EQ(movie["nb_streams"], "1");
     EXPECT_EQ(movie["codec_type"], "video");
@@ -208,7 +188,7 @@ TEST_F(RecorderTest, ACancelledSaveKeepsTheMovieInTheTemporaryFolder) {
     }));
     pumpFor(0.2);
     ASSERT_EQ(access(temporary.c_str(), F_OK), 0) << temporary;
-    std::map<std::string, std::string> movie = probe(temporary);
+    std::map<std::string, std::string> movie = probeMovie(temporary);
     EXPECT_EQ(movie["codec_name"], "h264");
     EXPECT_GT(std::atoi(movie["nb_read_frames"].c_str()), 0) << temporary;
     EXPECT_FALSE(log.contains("Error"));
@@ -465,7 +445,7 @@ TEST_F(RecorderTest, FrameTimesIncreaseAndBadInputIsReported) {
     });
     EXPECT_EQ(recorder->frameCount.load(), frames);
     ZelRelease(recorder);
-    std::map<std::string, std::string> movie = probe(path);
+    std::map<std::string, std::string> movie = probeMovie(path);
     EXPECT_EQ(movie["codec_name"], "h264");
     EXPECT_EQ(movie["width"], "64");
     EXPECT_GE(std::atoi(movie["nb_read_frames"].c_str()), 3);
