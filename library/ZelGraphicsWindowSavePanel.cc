@@ -2,6 +2,7 @@
 
 #include "platform/app/ZelApp.h"
 #include "platform/dispatch/ZelDispatch.h"
+#include "platform/heap/ZelFile.h"
 #include "platform/heap/ZelLog.h"
 
 #include <algorithm>
@@ -171,20 +172,6 @@ std::string videosFolder(const std::string &home) {
     return "";
 }
 
-/// Moves `from` to `to` unless something is already there (EEXIST then): 0 or an errno value.
-int moveWithoutReplacing(const std::string &from, const std::string &to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    int failure = errno;
-    if (failure != EINVAL && failure != ENOSYS)
-        return failure;
-    // A file system without that flag: a second link fails on an existing name just the same.
-    if (link(from.c_str(), to.c_str()) != 0)
-        return errno;
-    unlink(from.c_str());
-    return 0;
-}
-
 } // namespace
 
 std::string ZelSavePanel_saveInVideosFolder(const std::string &moviePath, const std::string &proposedName,
@@ -237,7 +224,7 @@ std::string ZelSavePanel_saveInVideosFolder(const std::string &moviePath, const 
     int failure = EEXIST;
     for (int number = 1; number < 10000 && failure == EEXIST; ++number) {
         std::string candidate = folder + "/" + base + (number > 1 ? " " + std::to_string(number) : "") + ".mov";
-        failure = moveWithoutReplacing(source, candidate);
+        failure = ZelFile_moveWithoutReplacing(source.c_str(), candidate.c_str());
         if (!failure)
             saved = candidate;
     }

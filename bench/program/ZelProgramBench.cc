@@ -218,15 +218,7 @@ bool runProgram(XServer &server, const std::string &program, const std::vector<s
         return false;
     }
     Channels channels(control, telemetry);
-    Window window = 0;
-    pollUntil(
-        [&] {
-            for (Window w : server.windowsOfClass("ZelComposition"))
-                if (!before.count(w))
-                    window = w;
-            return window != 0 || !process.running();
-        },
-        60000);
+    Window window = server.waitForNewWindow("ZelComposition", before, process, 60000);
     bool ok = false;
     if (!window || !pollUntil([&] { return server.geometry(window, run.width, run.height); }, 60000)) {
         fprintf(stderr, "Error: the program's window didn't appear. Its log:\n%s\n", process.err().c_str());

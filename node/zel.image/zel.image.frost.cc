@@ -1,11 +1,9 @@
 #include "node/zel.image/zel.image.frost.h"
 
 #include "library/ZelImageRenderer.h"
-#include "platform/heap/ZelHeap.h"
-#include "type/ZelShader.h"
+#include "node/zel.image/zel.image.shaderFilter_internal.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 const char *zel_image_frost__moduleDetails =
     "{ \"title\" : \"Frost Image\", \"keywords\" : [ \"filter\", \"texture\", \"perlin\", \"simplex\", "
@@ -35,15 +33,12 @@ const char *straightLineSourceFormat = "#version 120\n"
                                        "fragmentVertexColor);\n"
                                        "}\n";
 
-/// The frosted-glass shader, and the straight-line ones made as their counts are first asked for.
-struct FrostInstance {
-    ZelShader shader;
+/// The frosted-glass shader (`shader`), and the straight-line ones made as their counts are first asked for.
+struct FrostInstance : ZelImageShaderFilter {
     ZelShader straightLine[straightLineLimit][straightLineLimit];
 };
 
-void releaseShaders(FrostInstance *instance) {
-    ZelShader_release(instance->shader);
-    instance->shader = nullptr;
+void releaseStraightLineShaders(FrostInstance *instance) {
     for (auto &row : instance->straightLine)
         for (ZelShader &shader : row) {
             ZelShader_release(shader);
@@ -74,16 +69,7 @@ ZelShader shaderFor(FrostInstance *instance, ZelInteger levels, ZelInteger itera
 } // namespace
 
 extern "C" void *zel_image_frost__nodeInstanceInit(void) {
-    ZelShader shader = ZelShader_makeFrostedGlassShader();
-    if (!shader)
-        return nullptr;
-    auto *instance = static_cast<FrostInstance *>(calloc(1, sizeof(FrostInstance)));
-    if (!instance)
-        return nullptr;
-    instance->shader = shader;
-    ZelShader_retain(shader);
-    ZelRegisterF(instance, free, __FILE__, __LINE__, __func__, "instance");
-    return instance;
+    return ZelImageShaderFilter_make<FrostInstance>(ZelShader_makeFrostedGlassShader());
 }
 
 extern "C" void zel_image_frost__nodeInstanceEvent(void **instance, ZelImage image, ZelColor color, ZelReal brightness,
@@ -109,5 +95,6 @@ extern "C" void zel_image_frost__nodeInstanceEvent(void **instance, ZelImage ima
 
 extern "C" void zel_image_frost__nodeInstanceFini(void **instance) {
     if (auto *frost = static_cast<FrostInstance *>(*instance))
-        releaseShaders(frost);
+        releaseStraightLineShaders(frost);
+    ZelImageShaderFilter_fini(instance);
 }

@@ -5,16 +5,19 @@
 #include "type/ZelShader.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 struct ZelImageShaderFilter {
     ZelShader shader;
 };
 
-/// A heap-registered record holding `shader` retained; unretained itself. NULL shader gives NULL.
-inline ZelImageShaderFilter *ZelImageShaderFilter_make(ZelShader shader) {
+/// A heap-registered record holding `shader` retained; unretained itself. NULL shader gives NULL. A filter that keeps
+/// more makes its own record type that begins with ZelImageShaderFilter; the rest of it starts zeroed.
+template <typename Instance = ZelImageShaderFilter> inline Instance *ZelImageShaderFilter_make(ZelShader shader) {
+    static_assert(std::is_base_of_v<ZelImageShaderFilter, Instance> && std::is_trivially_copyable_v<Instance>);
     if (!shader)
         return nullptr;
-    auto *instance = static_cast<ZelImageShaderFilter *>(malloc(sizeof(ZelImageShaderFilter)));
+    auto *instance = static_cast<Instance *>(calloc(1, sizeof(Instance)));
     if (!instance)
         return nullptr;
     instance->shader = shader;

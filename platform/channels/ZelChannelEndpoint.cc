@@ -1,5 +1,6 @@
 #include "platform/channels/ZelChannelEndpoint.h"
 
+#include "platform/heap/ZelFile.h"
 #include "platform/heap/ZelLog.h"
 
 #include <cerrno>
@@ -40,24 +41,12 @@ bool isStaleSocket(const std::string &path) {
     return refused;
 }
 
-/// Moves the socket file to `path` unless something is already there. Returns 0 or an errno value.
-int moveWithoutReplacing(const std::string &from, const std::string &path) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL)
-        return errno;
-    // A file system without the flag: a hard link is never made over an existing file either.
-    if (link(from.c_str(), path.c_str()) != 0)
-        return errno;
-    unlink(from.c_str());
-    return 0;
-}
-
-/// As moveWithoutReplacing, except that a stale socket at `path` is replaced.
+/// Moves the socket file to `path` unless something is already there, except that a stale socket there is replaced.
+/// Returns 0 or an errno value.
 int moveIntoPlace(const std::string &from, const std::string &path) {
-    int failure = moveWithoutReplacing(from, path);
+    int failure = ZelFile_moveWithoutReplacing(from.c_str(), path.c_str());
     if (failure == EEXIST && isStaleSocket(path) && unlink(path.c_str()) == 0)
-        failure = moveWithoutReplacing(from, path);
+        failure = ZelFile_moveWithoutReplacing(from.c_str(), path.c_str());
     return failure;
 }
 
