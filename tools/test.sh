@@ -11,6 +11,12 @@ bash tools/deps.sh
 build=${BUILD_DIR:-build}
 configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 [ -n "${SANITIZE:-}" ] && configure+=(-DZEL_SANITIZE="$SANITIZE")
+if [ "${SANITIZE:-}" = address ]; then
+    # The leak checker of Debian's GCC 12 guesses the extent of a thread's dynamic TLS blocks (Mesa's, LLVM's) from
+    # the bytes in front of them when it tracks them itself, and now and then scans a range that isn't mapped and
+    # dies at exit. Without that tracking it still finds those blocks through the threads' TLS and glibc's pointers.
+    export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+fi
 cmake -S . -B "$build" -G Ninja "${configure[@]}"
 if [ -n "${TARGETS:-}" ]; then
     # shellcheck disable=SC2086

@@ -1,6 +1,7 @@
-// Dispatch queues on POSIX threads. Every thread made here is detached and named; the shared state (global pool,
-// main queue, timer thread) is made once and never freed, so that threads still running at process exit never see
-// it destroyed under them.
+// Dispatch queues on POSIX threads. Every thread made here is named; the shared state (global pool, main queue, timer
+// thread) is made once and never freed, so that threads still running at process exit never see it destroyed under
+// them. Threads that end are joined, at the latest when the process exits: nothing of theirs is still being torn down
+// while the exit runs (a leak checker stopping every thread, for one, crashes on a thread that is half gone).
 
 #include "platform/dispatch/ZelDispatch.h"
 
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -79,14 +81,72 @@ bool dropReference(std::atomic<long> &references, const char *function, int line
     return count == 1;
 }
 
+// Threads on their way out, joined by the next thread start or at process exit. Once the process exits no thread
+// ends any more: one that would is parked instead, since nobody would join it.
+struct LeavingThreads {
+    std::mutex mutex;
+    std::vector<pthread_t> threads;
+    bool processExiting = false;
+};
+
+LeavingThreads &leavingThreads() {
+    static LeavingThreads *shared = new LeavingThreads;
+    return *shared;
+}
+
+/// Joins the threads that have ended. `wait`: also those still winding down.
+void joinLeavingThreads(bool wait) {
+    LeavingThreads &leaving = leavingThreads();
+    std::vector<pthread_t> threads;
+    {
+        std::lock_guard lock(leaving.mutex);
+        threads.swap(leaving.threads);
+    }
+    std::vector<pthread_t> running;
+    for (pthread_t thread : threads) {
+        if (wait)
+            pthread_join(thread, nullptr);
+        else if (pthread_tryjoin_np(thread, nullptr) == EBUSY)
+            running.push_back(thread);
+    }
+    if (!running.empty()) {
+        std::lock_guard lock(leaving.mutex);
+        leaving.threads.insert(leaving.threads.end(), running.begin(), running.end());
+    }
+}
+
+void joinLeavingThreadsAtExit() {
+    {
+        std::lock_guard lock(leavingThreads().mutex);
+        leavingThreads().processExiting = true;
+    }
+    joinLeavingThreads(true);
+}
+
+/// Whether a thread may end now (idle for long enough): not once the process exits.
+bool mayLeave() {
+    std::lock_guard lock(leavingThreads().mutex);
+    return !leavingThreads().processExiting;
+}
+
+/// The last call of a thread made here: hands it to be joined, or parks it for good when the process is exiting.
+void leave() {
+    LeavingThreads &leaving = leavingThreads();
+    std::unique_lock lock(leaving.mutex);
+    if (leaving.processExiting) {
+        std::condition_variable never;
+        for (;;)
+            never.wait(lock);
+    }
+    leaving.threads.push_back(pthread_self());
+}
+
 bool startThread(void *(*body)(void *), void *argument) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-        return false;
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { std::atexit(joinLeavingThreadsAtExit); });
+    joinLeavingThreads(false);
     pthread_t thread;
-    int result = pthread_create(&thread, &attributes, body, argument);
-    pthread_attr_destroy(&attributes);
+    int result = pthread_create(&thread, nullptr, body, argument);
     if (result != 0) {
         ZEL_DISPATCH_LOG("Error: Couldn't start a thread: %s", strerror(result));
         return false;
@@ -222,9 +282,11 @@ void *serialThreadBody(void *argument) {
             if (q->released)
                 break;
             if (q->wake.wait_for(lock, idleThreadLifetime) == std::cv_status::timeout && q->items.empty() &&
-                !q->released) {
+                !q->released && mayLeave()) {
                 // Idle: give the thread back; the queue (still referenced by its owner) makes a new one later.
                 q->threadRunning = false;
+                lock.unlock();
+                leave();
                 return nullptr;
             }
             continue;
@@ -239,6 +301,7 @@ void *serialThreadBody(void *argument) {
     q->threadRunning = false;
     lock.unlock();
     delete q;
+    leave();
     return nullptr;
 }
 
@@ -254,8 +317,10 @@ void *poolThreadBody(void *argument) {
             ++q->idleCount;
             auto status = q->wake.wait_for(lock, idleThreadLifetime);
             --q->idleCount;
-            if (status == std::cv_status::timeout && q->items.empty()) {
+            if (status == std::cv_status::timeout && q->items.empty() && mayLeave()) {
                 --q->threadCount;
+                lock.unlock();
+                leave();
                 return nullptr;
             }
         }

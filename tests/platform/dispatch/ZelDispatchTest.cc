@@ -8,6 +8,9 @@
 #include <fstream>
 #include <mutex>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -431,6 +434,56 @@ TEST(ZelDispatchTest, ReleasedQueuesRunTheirPendingWorkAndLeaveNoThread) {
     while (countThreadsNamed("zel.leak.test") > 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(countThreadsNamed("zel.leak.test"), 0);
+}
+
+// Writes a byte once its thread has ended, a while after: a thread's teardown that takes time.
+int slowTeardownFd = -1;
+struct SlowTeardown {
+    bool used = false;
+    ~SlowTeardown() {
+        if (!used)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        (void)!write(slowTeardownFd, "x", 1);
+    }
+};
+thread_local SlowTeardown slowTeardown;
+
+// A thread's own teardown (its thread-local destructors) is still running when the process exits: the exit waits for
+// it instead of tearing the process down under it. The process that exits is this test binary run again, alone, in
+// the role the variable below gives it (a fork of a process with threads could inherit a held lock).
+TEST(ZelDispatchTest, ProcessExitWaitsForThreadsStillEnding) {
+    const char *const role = "ZEL_DISPATCH_EXIT_TEST_FD";
+    if (const char *fd = getenv(role)) {
+        slowTeardownFd = atoi(fd);
+        ZelDispatchSemaphore ran = ZelDispatchSemaphore_create(0);
+        ZelDispatchQueue q = ZelDispatchQueue_createSerial("zel.exit.test", ZelDispatchQueueAttribute_Default);
+        ZelDispatch_async(q, [&] {
+            slowTeardown.used = true;
+            ZelDispatchSemaphore_signal(ran);
+        });
+        ZelDispatchQueue_release(q); // its thread ends once the item has run
+        ZelDispatchSemaphore_wait(ran, patience);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        exit(0);
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    std::string variable = std::string(role) + "=" + std::to_string(pipeEnds[1]);
+    char filter[] = "--gtest_filter=ZelDispatchTest.ProcessExitWaitsForThreadsStillEnding";
+    char self[] = "/proc/self/exe";
+    char *argv[] = {self, filter, nullptr};
+    char *envp[] = {variable.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, envp), 0);
+    close(pipeEnds[1]);
+    char byte = 0;
+    ssize_t got = read(pipeEnds[0], &byte, 1);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(got, 1) << "the process ended before its thread had finished ending";
 }
 
 TEST(ZelDispatchTest, StressManyQueuesFromManyThreads) {
