@@ -2,6 +2,9 @@
 
 #include "library/ZelImageRenderer.h"
 #include "node/zel.image/zel.image.shaderFilter_internal.h"
+#include "node/zel.image/zel.image.texelCentres_internal.h"
+
+#include <string>
 
 const char *zel_image_color_adjust__moduleDetails =
     "{ \"title\" : \"Adjust Image Colors\", \"keywords\" : [ \"saturation\", \"desaturate\", \"grayscale\", "
@@ -11,7 +14,9 @@ const char *zel_image_color_adjust__moduleDetails =
 namespace {
 
 // Images are premultiplied: the adjustments work on the straight colour and premultiply it again at the end.
-const char *fragmentSource = R"(#version 120
+// A program whose source defines ZEL_GAMMA_IS_ONE leaves out the power of gamma 1 (three logarithms and exponentials
+// a pixel in the software rasterizer that give back the channel itself); it ignores the "gamma" uniform.
+const char *fragmentSourceBody = R"(
 #include "ZelGlslAlpha.glsl"
 #include "ZelGlslHsl.glsl"
 
@@ -69,28 +74,58 @@ void main()
 	rgb = (rgb - 0.5) * max(contrast, 0.) + 0.5;
 	rgb += vec3(brightness);
 	rgb = clamp(rgb, 0., 1.);
+#ifndef ZEL_GAMMA_IS_ONE
 	rgb = pow(rgb, vec3(gamma));
+#endif
 
 	gl_FragColor = vec4(rgb * sampled.a, sampled.a);
 }
 )";
 
+const char *name = "Adjust Image Colors";
+
+ZelShader makeShader(bool gammaIsOne) {
+    std::string source =
+        std::string("#version 120\n") + (gammaIsOne ? "#define ZEL_GAMMA_IS_ONE\n" : "") + fragmentSourceBody;
+    return ZelImageShaderFilter_makeShader(name, source.c_str());
+}
+
+/// The shader for any gamma (`shader`), and the one for gamma 1, made when first asked for.
+struct AdjustInstance : ZelImageShaderFilter {
+    ZelShader gammaIsOne;
+};
+
+ZelShader shaderFor(AdjustInstance *instance, ZelReal gamma) {
+    if (gamma != 1)
+        return instance->shader;
+    if (!instance->gammaIsOne) {
+        instance->gammaIsOne = makeShader(true);
+        if (!instance->gammaIsOne)
+            return instance->shader;
+        ZelShader_retain(instance->gammaIsOne);
+    }
+    return instance->gammaIsOne;
+}
+
 } // namespace
 
 extern "C" void *zel_image_color_adjust__nodeInstanceInit(void) {
-    return ZelImageShaderFilter_make(ZelImageShaderFilter_makeShader("Adjust Image Colors", fragmentSource));
+    return ZelImageShaderFilter_make<AdjustInstance>(makeShader(false));
 }
 
 extern "C" void zel_image_color_adjust__nodeInstanceEvent(void **instance, ZelImage image, ZelReal saturation,
                                                           ZelReal vibrance, ZelReal hueShift, ZelReal temperature,
                                                           ZelReal tint, ZelReal contrast, ZelReal brightness,
                                                           ZelReal exposure, ZelReal gamma, ZelImage *adjustedImage) {
-    auto *filter = static_cast<ZelImageShaderFilter *>(*instance);
-    if (!image || !filter) {
+    auto *adjust = static_cast<AdjustInstance *>(*instance);
+    if (!image || !adjust) {
         *adjustedImage = nullptr;
         return;
     }
-    ZelShader shader = filter->shader;
+    ZelShader shader = shaderFor(adjust, gamma);
+    // The other program lets go of the input it was last given, which this one now holds.
+    if (ZelShader other = shader == adjust->shader ? adjust->gammaIsOne : adjust->shader)
+        ZelShader_setUniform_ZelImage(other, "image", nullptr);
     ZelShader_setUniform_ZelImage(shader, "image", image);
     ZelReal factor = 1 + saturation;
     ZelShader_setUniform_ZelReal(shader, "saturation", factor < 0 ? 0 : factor);
@@ -102,7 +137,18 @@ extern "C" void zel_image_color_adjust__nodeInstanceEvent(void **instance, ZelIm
     ZelShader_setUniform_ZelReal(shader, "contrast", 1 + contrast);
     ZelShader_setUniform_ZelReal(shader, "gamma", gamma);
     ZelShader_setUniform_ZelReal(shader, "exposure", 10 * exposure);
-    *adjustedImage = ZelImageRenderer_render(shader, image->pixelsWide, image->pixelsHigh, ZelImage_getColorDepth(image));
+    // Each pixel reads its own texel's centre.
+    ZelImage_drawSampledAtTexelCentres({image}, [&] {
+        *adjustedImage =
+            ZelImageRenderer_render(shader, image->pixelsWide, image->pixelsHigh, ZelImage_getColorDepth(image));
+    });
 }
 
-extern "C" void zel_image_color_adjust__nodeInstanceFini(void **instance) { ZelImageShaderFilter_fini(instance); }
+extern "C" void zel_image_color_adjust__nodeInstanceFini(void **instance) {
+    auto *adjust = static_cast<AdjustInstance *>(*instance);
+    if (adjust && adjust->gammaIsOne) {
+        ZelShader_release(adjust->gammaIsOne);
+        adjust->gammaIsOne = nullptr;
+    }
+    ZelImageShaderFilter_fini(instance);
+}

@@ -2,6 +2,7 @@
 
 #include "library/ZelImageSize.h"
 #include "library/ZelSceneRenderer.h"
+#include "node/zel.image/zel.image.texelCentres_internal.h"
 #include "platform/heap/ZelHeap.h"
 #include "type/ZelLayer.h"
 #include "type/list/ZelList_ZelLayer.h"
@@ -32,6 +33,17 @@ ZelList_ZelLayer layerList(const char *name, ZelImage image, double W, double op
 }
 
 ZelImage transparentPixel() { return ZelImage_makeColorImage(1, 1, ZelColor{0, 0, 0, 0}); }
+
+/// Whether a layer of `image` under `transform` lays each of its texels on one pixel of a W × H target: the image
+/// has the target's size and is moved only by whole pixels (2 ÷ W scene units each, on both axes).
+bool coversTexelForPixel(ZelImage image, ZelTransform2d transform, unsigned long W, unsigned long H) {
+    auto wholePixels = [W](double units) {
+        double pixels = units * static_cast<double>(W) / 2;
+        return std::fabs(pixels - std::round(pixels)) < 1e-3;
+    };
+    return image->pixelsWide == W && image->pixelsHigh == H && transform.rotation == 0 && transform.scale.x == 1 &&
+           transform.scale.y == 1 && wholePixels(transform.translation.x) && wholePixels(transform.translation.y);
+}
 
 } // namespace
 
@@ -96,7 +108,13 @@ extern "C" void zel_image_feedback__nodeInstanceEvent(void **cell, ZelImage imag
     ZelSceneRenderer_regenerateProjectionMatrix(instance->renderer, static_cast<unsigned int>(W),
                                                 static_cast<unsigned int>(H));
     ZelImage rendered = nullptr;
-    ZelSceneRenderer_renderToImage(instance->renderer, &rendered, colorDepth, ZelMultisample_Off, nullptr, false);
+    // A layer laid texel for pixel reads its texels at their centres (the usual case: the previous frame under a
+    // pixel-aligned feedback transform, the new image untransformed).
+    ZelImage texelForPixel[] = {coversTexelForPixel(newImage, imageTransform, W, H) ? newImage : nullptr,
+                                coversTexelForPixel(previous, feedback, W, H) ? previous : nullptr};
+    ZelImage_drawSampledAtTexelCentres(texelForPixel, [&] {
+        ZelSceneRenderer_renderToImage(instance->renderer, &rendered, colorDepth, ZelMultisample_Off, nullptr, false);
+    });
     // The renderer keeps the tree until the next one; the images drawn stay alive through it.
     *feedbackImage = rendered;
 

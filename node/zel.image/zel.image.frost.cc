@@ -2,6 +2,7 @@
 
 #include "library/ZelImageRenderer.h"
 #include "node/zel.image/zel.image.shaderFilter_internal.h"
+#include "node/zel.image/zel.image.texelCentres_internal.h"
 
 #include <cstdio>
 
@@ -19,8 +20,9 @@ namespace {
 constexpr ZelInteger straightLineLimit = 4;
 
 /// The frosted-glass shader's triangle program for fixed counts: the frost include gives the straight-line maths
-/// when the counts are defined before it.
+/// when the counts are defined before it. The first line holds further defines.
 const char *straightLineSourceFormat = "#version 120\n"
+                                       "%s"
                                        "#define ZEL_FROST_LEVELS %d\n"
                                        "#define ZEL_FROST_ITERATIONS %d\n"
                                        "#include \"ZelGlslFrost.glsl\"\n"
@@ -33,17 +35,64 @@ const char *straightLineSourceFormat = "#version 120\n"
                                        "fragmentVertexColor);\n"
                                        "}\n";
 
-/// The frosted-glass shader (`shader`), and the straight-line ones made as their counts are first asked for.
-struct FrostInstance : ZelImageShaderFilter {
-    ZelShader straightLine[straightLineLimit][straightLineLimit];
+/// The noise of one iteration at each pixel, for a float image of the frost's size: the noise depends on the
+/// noise's values and the texture coordinate only, not on the picture.
+const char *noiseFieldSource =
+    "#version 120\n"
+    "#include \"ZelGlslFrost.glsl\"\n"
+    "varying vec2 fragmentTextureCoordinate;\n"
+    "void main()\n"
+    "{\n"
+    "\tgl_FragColor = vec4(ZelGlsl_frostDisplacement(fragmentTextureCoordinate, 0), 0., 1.);\n"
+    "}\n";
+
+/// Everything the noise field depends on.
+struct NoiseValues {
+    unsigned long pixelsWide, pixelsHigh;
+    ZelPoint2d noiseCenter;
+    ZelReal noiseTime, noiseScale, roughness, spacing;
+    ZelInteger levels;
+
+    bool operator==(const NoiseValues &o) const {
+        return pixelsWide == o.pixelsWide && pixelsHigh == o.pixelsHigh && noiseCenter.x == o.noiseCenter.x &&
+               noiseCenter.y == o.noiseCenter.y && noiseTime == o.noiseTime && noiseScale == o.noiseScale &&
+               roughness == o.roughness && spacing == o.spacing && levels == o.levels;
+    }
 };
 
-void releaseStraightLineShaders(FrostInstance *instance) {
+/// The frosted-glass shader (`shader`), the straight-line ones made as their counts are first asked for, and the
+/// noise field of the last noise values that held for two events in a row, with its two shaders (the field takes
+/// 16 bytes a pixel while it lasts: 48 MB at 2048 × 1536).
+struct FrostInstance : ZelImageShaderFilter {
+    ZelShader straightLine[straightLineLimit][straightLineLimit];
+    ZelShader noiseFieldShader, fromNoiseFieldShader;
+    ZelImage noiseField; // retained, or NULL
+    NoiseValues noiseFieldValues, lastValues;
+    bool hasLastValues;
+};
+
+void releaseVariants(FrostInstance *instance) {
     for (auto &row : instance->straightLine)
         for (ZelShader &shader : row) {
             ZelShader_release(shader);
             shader = nullptr;
         }
+    for (ZelShader *shader : {&instance->noiseFieldShader, &instance->fromNoiseFieldShader}) {
+        ZelShader_release(*shader);
+        *shader = nullptr;
+    }
+    ZelRelease(instance->noiseField);
+    instance->noiseField = nullptr;
+}
+
+/// A frosted-glass shader whose triangle program has `fragmentSource`; retained. NULL when it can't be made.
+ZelShader makeFrostShader(const char *fragmentSource) {
+    ZelShader shader = ZelShader_makeFrostedGlassShader();
+    if (!shader)
+        return nullptr;
+    ZelShader_addSource(shader, ZelMesh_IndividualTriangles, nullptr, nullptr, fragmentSource);
+    ZelShader_retain(shader);
+    return shader;
 }
 
 /// The shader that draws the frost with these counts (clamped to at least 1, as the value setter does).
@@ -55,15 +104,47 @@ ZelShader shaderFor(FrostInstance *instance, ZelInteger levels, ZelInteger itera
     ZelShader &shader = instance->straightLine[levels - 1][iterations - 1];
     if (!shader) {
         char source[512];
-        snprintf(source, sizeof source, straightLineSourceFormat, static_cast<int>(levels),
+        snprintf(source, sizeof source, straightLineSourceFormat, "", static_cast<int>(levels),
                  static_cast<int>(iterations));
-        shader = ZelShader_makeFrostedGlassShader();
-        if (!shader)
-            return instance->shader;
-        ZelShader_addSource(shader, ZelMesh_IndividualTriangles, nullptr, nullptr, source);
-        ZelShader_retain(shader);
+        shader = makeFrostShader(source);
     }
-    return shader;
+    return shader ? shader : instance->shader;
+}
+
+/// The noise field for `values` (drawn now when the instance has none for them), or NULL when the noise is better
+/// worked out per fragment: for several iterations, and for values that changed since the last event (animated
+/// noise would draw a new field every frame). `setValues` gives a shader the frost's values.
+template <typename SetValues>
+ZelImage noiseFieldFor(FrostInstance *instance, const NoiseValues &values, ZelInteger iterations,
+                       SetValues &&setValues) {
+    bool steady = instance->hasLastValues && instance->lastValues == values;
+    instance->lastValues = values;
+    instance->hasLastValues = true;
+    if (instance->noiseField && !(instance->noiseFieldValues == values)) {
+        ZelRelease(instance->noiseField);
+        instance->noiseField = nullptr;
+    }
+    if (iterations > 1 || !steady)
+        return nullptr;
+    if (!instance->noiseField) {
+        if (!instance->noiseFieldShader)
+            instance->noiseFieldShader = makeFrostShader(noiseFieldSource);
+        if (!instance->noiseFieldShader)
+            return nullptr;
+        setValues(instance->noiseFieldShader);
+        // Single-precision floats hold the noise exactly as the frost would have worked it out.
+        instance->noiseField = ZelImageRenderer_render(instance->noiseFieldShader, values.pixelsWide, values.pixelsHigh,
+                                                       ZelImageColorDepth_32);
+        ZelRetain(instance->noiseField);
+        instance->noiseFieldValues = values;
+    }
+    if (!instance->fromNoiseFieldShader) {
+        // The frost of one iteration with its noise read from the field (the levels are the field's).
+        char source[512];
+        snprintf(source, sizeof source, straightLineSourceFormat, "#define ZEL_FROST_NOISE_FIELD\n", 1, 1);
+        instance->fromNoiseFieldShader = makeFrostShader(source);
+    }
+    return instance->fromNoiseFieldShader ? instance->noiseField : nullptr;
 }
 
 } // namespace
@@ -82,19 +163,33 @@ extern "C" void zel_image_frost__nodeInstanceEvent(void **instance, ZelImage ima
         *frostedImage = nullptr;
         return;
     }
-    ZelShader shader = shaderFor(frost, levels, iterations);
     float aspectRatio = static_cast<float>(image->pixelsWide) / static_cast<float>(image->pixelsHigh);
-    ZelShader_setFrostedGlassShaderValues(shader, color, brightness, noiseCenter, noiseTime, noiseAmount, noiseScale,
-                                          chromaticAberration, levels, roughness, spacing, iterations, aspectRatio);
+    auto setValues = [&](ZelShader shader) {
+        ZelShader_setFrostedGlassShaderValues(shader, color, brightness, noiseCenter, noiseTime, noiseAmount,
+                                              noiseScale, chromaticAberration, levels, roughness, spacing, iterations,
+                                              aspectRatio);
+    };
+    const NoiseValues values{image->pixelsWide, image->pixelsHigh, noiseCenter, noiseTime,
+                             noiseScale,        roughness,         spacing,     levels < 1 ? 1 : levels};
+    ZelImage noiseField = noiseFieldFor(frost, values, iterations < 1 ? 1 : iterations, setValues);
+    ZelShader shader = noiseField ? frost->fromNoiseFieldShader : shaderFor(frost, levels, iterations);
+    setValues(shader);
     ZelShader_setUniform_ZelImage(shader, "colorBuffer", image);
-    *frostedImage =
-        ZelImageRenderer_render(shader, image->pixelsWide, image->pixelsHigh, ZelImage_getColorDepth(image));
+    if (noiseField) {
+        ZelShader_setUniform_ZelImage(shader, "noiseField", noiseField);
+        ZelImage_drawSampledAtTexelCentres({noiseField}, [&] {
+            *frostedImage =
+                ZelImageRenderer_render(shader, image->pixelsWide, image->pixelsHigh, ZelImage_getColorDepth(image));
+        });
+    } else
+        *frostedImage =
+            ZelImageRenderer_render(shader, image->pixelsWide, image->pixelsHigh, ZelImage_getColorDepth(image));
     // The shader would otherwise hold the input until the next event with the same counts.
     ZelShader_setUniform_ZelImage(shader, "colorBuffer", nullptr);
 }
 
 extern "C" void zel_image_frost__nodeInstanceFini(void **instance) {
     if (auto *frost = static_cast<FrostInstance *>(*instance))
-        releaseStraightLineShaders(frost);
+        releaseVariants(frost);
     ZelImageShaderFilter_fini(instance);
 }

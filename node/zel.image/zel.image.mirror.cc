@@ -2,6 +2,7 @@
 
 #include "library/ZelImageRenderer.h"
 #include "node/zel.image/zel.image.shaderFilter_internal.h"
+#include "node/zel.image/zel.image.texelCentres_internal.h"
 
 const char *zel_image_mirror__moduleDetails =
     "{ \"title\" : \"Mirror Image\", \"keywords\" : [ \"reflect\", \"flip\", \"rotate\", \"reverse\", \"invert\", "
@@ -54,7 +55,11 @@ extern "C" void zel_image_mirror__nodeInstanceEvent(void **instance, ZelImage im
     ZelShader_setUniform_ZelBoolean(shader, "showLeftHalf", horizontalReflection == ZelHorizontalReflection_Left);
     ZelShader_setUniform_ZelBoolean(shader, "reflectVertically", verticalReflection != ZelVerticalReflection_None);
     ZelShader_setUniform_ZelBoolean(shader, "showTopHalf", verticalReflection == ZelVerticalReflection_Top);
-    *reflectedImage = ZelImageRenderer_render(shader, image->pixelsWide, image->pixelsHigh, ZelImage_getColorDepth(image));
+    // Each pixel reads one texel's centre: its own, or the one mirrored across the middle.
+    ZelImage_drawSampledAtTexelCentres({image}, [&] {
+        *reflectedImage =
+            ZelImageRenderer_render(shader, image->pixelsWide, image->pixelsHigh, ZelImage_getColorDepth(image));
+    });
 }
 
 extern "C" void zel_image_mirror__nodeInstanceFini(void **instance) { ZelImageShaderFilter_fini(instance); }

@@ -7,6 +7,11 @@
 // same maths written out for those counts, without loops: a software rasterizer runs a loop with a uniform count
 // (and the noise's 32-step loop with its break) far slower than the straight-line code. Such a program ignores the
 // "levels" uniform, and "iterations" must equal its count; its picture is the loop form's for those counts.
+//
+// The noise depends on the texture coordinate and the noise's uniforms only, not on the picture: while those stay
+// the same from frame to frame it can be drawn once into a float image (ZelGlsl_frostDisplacement(tc, 0) at each
+// pixel) and read back from there. A source that defines ZEL_FROST_NOISE_FIELD (with ZEL_FROST_ITERATIONS 1) reads
+// the noise from the `noiseField` image, sampled at texel centres.
 #include "ZelGlslAlpha.glsl"
 #include "noise3D.glsl"
 
@@ -59,12 +64,26 @@ vec2 ZelGlsl_frostNoise(vec3 coordinate)
 }
 #endif
 
-// Iteration `i`: the three channels' samples, each displaced a little differently (chromatic aberration).
-void ZelGlsl_frostIteration(inout vec4 accumulated, vec2 tc, vec2 v, int i)
+// The noise that displaces iteration `i`'s samples at texture coordinate `tc`.
+vec2 ZelGlsl_frostDisplacement(vec2 tc, int i)
 {
 	vec3 k = vec3(tc.x - .5 - noisePosition.x + float(i), (tc.y - .5 - noisePosition.y) / aspectRatio, noiseTime);
 	k.xy *= noiseScale;
-	vec2 o = ZelGlsl_frostNoise(k);
+	return ZelGlsl_frostNoise(k);
+}
+
+#ifdef ZEL_FROST_NOISE_FIELD
+uniform sampler2D noiseField;
+#endif
+
+// Iteration `i`: the three channels' samples, each displaced a little differently (chromatic aberration).
+void ZelGlsl_frostIteration(inout vec4 accumulated, vec2 tc, vec2 v, int i)
+{
+#ifdef ZEL_FROST_NOISE_FIELD
+	vec2 o = ZelGlsl_sample(noiseField, tc).xy;
+#else
+	vec2 o = ZelGlsl_frostDisplacement(tc, i);
+#endif
 	accumulated += ZelGlsl_sample(colorBuffer, v + o * noiseAmount * (1. - chromaticAberration / 3.))
 				   * vec4(1., 0., 0., 1. / 3.);
 	accumulated += ZelGlsl_sample(colorBuffer, v + o * noiseAmount) * vec4(0., 1., 0., 1. / 3.);

@@ -4,6 +4,7 @@
 #include "library/ZelImageRenderer.h"
 #include "node/zel.image/zel.image.frost.h"
 #include "platform/heap/ZelHeap.h"
+#include "tests/node/image/ZelImagePictures.h"
 #include "type/ZelShader.h"
 
 #include <gtest/gtest.h>
@@ -15,34 +16,9 @@
 
 namespace {
 
+using namespace ZelImagePictures;
+
 const unsigned long width = 96, height = 64;
-
-// Smooth ramps in every channel with premultiplied alpha from 0 (left column) to 1, and a transparent band, so that
-// displaced samples land on many different colours and alphas.
-ZelImage picture() {
-    auto *pixels = static_cast<unsigned char *>(malloc(width * height * 4));
-    for (unsigned long y = 0; y < height; ++y)
-        for (unsigned long x = 0; x < width; ++x) {
-            unsigned char *p = pixels + (y * width + x) * 4;
-            float a = y >= 20 && y < 26 ? 0.f : static_cast<float>(x) / static_cast<float>(width - 1);
-            float r = static_cast<float>(y) / static_cast<float>(height - 1);
-            float g = 0.5f + 0.5f * std::sin(static_cast<float>(x + y) * 0.3f);
-            float b = static_cast<float>((x * 7 + y * 3) % 32) / 31.f;
-            p[0] = static_cast<unsigned char>(std::lround(255 * r * a));
-            p[1] = static_cast<unsigned char>(std::lround(255 * g * a));
-            p[2] = static_cast<unsigned char>(std::lround(255 * b * a));
-            p[3] = static_cast<unsigned char>(std::lround(255 * a));
-        }
-    ZelImage image = ZelImage_makeFromBuffer(pixels, GL_RGBA, width, height, ZelImageColorDepth_8, free);
-    ZelRetain(image);
-    return image;
-}
-
-std::vector<unsigned char> bytesOf(ZelImage image) {
-    const unsigned char *p = ZelImage_getBuffer(image, GL_RGBA);
-    return p ? std::vector<unsigned char>(p, p + image->pixelsWide * image->pixelsHigh * 4)
-             : std::vector<unsigned char>();
-}
 
 struct Values {
     ZelColor color;
@@ -78,10 +54,12 @@ ZelImage nodeOutput(void **instance, ZelImage image, const Values &v) {
 }
 
 TEST(FrostImage, EveryCountDrawsTheLoopFormsPicture) {
-    ZelImage image = picture();
+    ZelImage image = picture(width, height);
     const ZelColor white{1, 1, 1, 1}, tint{0.9f, 0.7f, 1.f, 0.8f};
     const Values cases[] = {
-        // As the composition frosts: one level, one iteration.
+        // As the composition frosts (a noise scale of 0 is the finest grain), and others with one level, one
+        // iteration.
+        {{0.985f, 0.612f, 0.975f, 1}, 1, {149.91, 0}, 0, 0.07, 0, 1, 1, 0.93, 1, 1},
         {white, 1, {0.1, -0.2}, 0.37, 0.5, 0.6, 0.8, 1, 0.5, 2, 1},
         {tint, 1.3, {0, 0}, 1.5, 0.8, 0.3, 2, 2, 0.5, 2, 1},
         {white, 1, {0.4, 0.1}, 2.25, 0.4, 1, 1, 1, 0.7, 1.5, 2},
@@ -100,30 +78,21 @@ TEST(FrostImage, EveryCountDrawsTheLoopFormsPicture) {
     for (const Values &v : cases) {
         SCOPED_TRACE(testing::Message() << "levels " << v.levels << ", iterations " << v.iterations << ", roughness "
                                         << v.roughness);
-        ZelImage expected = loopForm(image, v), got = nodeOutput(&instance, image, v);
-        ASSERT_NE(expected, nullptr);
-        ASSERT_NE(got, nullptr);
-        const std::vector<unsigned char> e = bytesOf(expected), g = bytesOf(got);
-        ASSERT_EQ(e.size(), width * height * 4);
-        ASSERT_EQ(g.size(), e.size());
+        ZelImage expected = loopForm(image, v);
         // The noise displaces the picture: the comparison is not of two copies of the input.
-        EXPECT_NE(e, input);
-        int largest = 0;
-        size_t first = 0;
-        for (size_t i = 0; i < e.size(); ++i) {
-            int difference = std::abs(int(e[i]) - int(g[i]));
-            if (difference > largest) {
-                largest = difference;
-                first = i;
-            }
-        }
-        // One iteration (the composition's) is bit-identical. Across several, the compiler may regroup the sum of
-        // the written-out iterations, which the loop form adds one by one: the last bit may differ.
-        EXPECT_LE(largest, v.iterations > 1 ? 1 : 0)
-            << "at pixel " << first / 4 % width << ", " << first / 4 / width << " channel " << first % 4 << ": "
-            << int(g[first]) << " instead of " << int(e[first]);
+        EXPECT_NE(bytesOf(expected), input);
+        // The second event with the same values reads the noise of one iteration from the noise field: the
+        // picture of the first, to the byte.
+        ZelImage first = nodeOutput(&instance, image, v), second = nodeOutput(&instance, image, v);
+        expectSamePicture(first, second, 0);
+        // One iteration is bit-identical. Across several, the compiler may regroup the sum of the written-out
+        // iterations, which the loop form adds one by one: the last bit may differ. So it may where the noise scale
+        // is 0 (the composition's): the noise's coordinate is then a million times the texture coordinate, and the
+        // noise hangs on the last bits of its single-precision sums.
+        expectSamePicture(expected, first, v.iterations > 1 || v.noiseScale == 0 ? 1 : 0);
+        ZelRelease(first);
+        ZelRelease(second);
         ZelRelease(expected);
-        ZelRelease(got);
     }
     zel_image_frost__nodeInstanceFini(&instance);
     ZelRelease(instance);
