@@ -5,8 +5,8 @@
 // set, stands in for it (tests): its value is the chosen path, and an empty value is a cancelled panel. Asking,
 // moving and any alert run on a thread of the global queue, so the main thread never waits for the user or for the
 // copy of a large movie.
-// Outcomes: a chosen path gets the movie (replacing a file that is there); a cancelled panel removes the temporary
-// movie; a panel that cannot be shown (zenity missing, or no display) saves the movie in the user's Videos folder,
+// Outcomes: a chosen path gets the movie (replacing a file that is there); a cancelled panel keeps the movie in the
+// temporary folder; a panel that cannot be shown (zenity missing, or no display) saves the movie in the user's Videos folder,
 // or home folder, under a name that replaces nothing, and logs where; a move that fails leaves the movie where it
 // is and says where (logged, and shown in an alert when zenity can show one). A failed replacement of an existing
 // file asks again.

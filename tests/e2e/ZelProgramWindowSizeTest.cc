@@ -7,14 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ZelProgramDriver.h"
+#include "tests/support/ZelTestWindowManager.h"
 
-#include <X11/Xatom.h>
 
 #include <memory>
 
 namespace {
 
 using namespace ZelProgramDriver;
+using zeltest::hasWindowManager;
 
 const std::string program = ZEL_PROGRAM;
 const std::string windowClass = "ZelComposition";
@@ -22,30 +23,6 @@ const std::string windowClass = "ZelComposition";
 /// Software rendering is slow (slower still under the sanitizers): every wait is generous and polls.
 const int startTimeoutMs = 60000;
 const int shownTimeoutMs = 30000;
-
-/// The window that the WINDOW property `name` of `window` names, or 0.
-Window windowProperty(Display *display, Window window, const char *name) {
-    Window result = 0;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_WINDOW, &type, &format,
-                           &items, &after, &data) == Success &&
-        data) {
-        if (type == XA_WINDOW && format == 32 && items == 1)
-            result = *reinterpret_cast<Window *>(data);
-        XFree(data);
-    }
-    return result;
-}
-
-/// Whether a window manager runs on the display: the root names its check window, and the check window (still
-/// there, not left behind by a manager that was killed) names itself.
-bool hasWindowManager(Display *display) {
-    Window check = windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
-    return check && windowProperty(display, check, "_NET_SUPPORTING_WM_CHECK") == check;
-}
 
 /// One start of the program with its control channel, up to its stop.
 class Start {

@@ -21,8 +21,8 @@
 #include "tests/support/ZelTestLog.h"
 #include "tests/support/ZelTestMainThread.h"
 #include "tests/support/ZelTestWindow.h"
+#include "tests/support/ZelTestWindowManager.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -48,21 +48,6 @@ inline void stop(pid_t &pid) {
     int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
-}
-
-/// Whether a window manager announces itself on the display.
-inline bool hasWindowManager(Display *display) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    bool found =
-        XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
-                           0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
-        data && items == 1;
-    if (data)
-        XFree(data);
-    return found;
 }
 
 class PrivateXServer : public ::testing::Environment {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/heap/ZelHeap.h"
+#include "tests/library/ZelImageProcessingTestSupport.h"
 #include "type/ZelImage.h"
 
 #include <gtest/gtest.h>
@@ -44,23 +45,9 @@ inline std::vector<unsigned char> bytesOf(ZelImage image) {
 inline void expectSamePicture(ZelImage expected, ZelImage got, int tolerance) {
     ASSERT_NE(expected, nullptr);
     ASSERT_NE(got, nullptr);
-    ASSERT_EQ(got->pixelsWide, expected->pixelsWide);
-    ASSERT_EQ(got->pixelsHigh, expected->pixelsHigh);
-    const std::vector<unsigned char> e = bytesOf(expected), g = bytesOf(got);
-    ASSERT_EQ(e.size(), expected->pixelsWide * expected->pixelsHigh * 4);
-    ASSERT_EQ(g.size(), e.size());
-    int largest = 0;
-    size_t first = 0;
-    for (size_t i = 0; i < e.size(); ++i) {
-        int difference = std::abs(int(e[i]) - int(g[i]));
-        if (difference > largest) {
-            largest = difference;
-            first = i;
-        }
-    }
-    EXPECT_LE(largest, tolerance) << "at pixel " << first / 4 % expected->pixelsWide << ", "
-                                  << first / 4 / expected->pixelsWide << " channel " << first % 4 << ": "
-                                  << int(g[first]) << " instead of " << int(e[first]);
+    const zeltest::Picture e = zeltest::readBack(expected);
+    ASSERT_EQ(e.pixels.size(), expected->pixelsWide * expected->pixelsHigh) << "couldn't read the expected picture";
+    EXPECT_TRUE(zeltest::picturesMatch(zeltest::readBack(got), e, tolerance));
 }
 
 } // namespace ZelImagePictures
