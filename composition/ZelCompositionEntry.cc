@@ -163,15 +163,22 @@ char *getPortValue(ZelCompositionState *state, const char *portIdentifier, int t
     return text;
 }
 
+void setPublishedInput(const ZelPublishedInputWorkerContext &context) {
+    int isRunning = context.isCompositionRunning;
+    setPortValue(context.compositionState, context.portIdentifier, context.valueAsString, isRunning, isRunning,
+                 isRunning, true, true);
+}
+
 /// The dispatch function of a published-input set, on the published-inputs trigger's queue.
 void zel_in__setWorker(void *record) {
-    auto *context = static_cast<ZelPublishedInputWorkerContext *>(record);
-    ZelCompositionState *state = context->compositionState;
-    const char *portIdentifier = context->portIdentifier;
-    const char *valueText = context->valueAsString;
-    int isRunning = context->isCompositionRunning;
+    ZelPublishedInputWorkerContext context = *static_cast<ZelPublishedInputWorkerContext *>(record);
     free(record);
-    setPortValue(state, portIdentifier, valueText, isRunning, isRunning, isRunning, true, true);
+    setPublishedInput(context);
+}
+
+/// The same for a record that the caller keeps on its stack (not freed here).
+void zel_in__setWorkerWithCallersRecord(void *record) {
+    setPublishedInput(*static_cast<ZelPublishedInputWorkerContext *>(record));
 }
 
 char *gNoEntries[1] = {nullptr};
@@ -286,12 +293,19 @@ ZEL_EXPORT void ZelCompositionMgoD8ex86_64__compositionSetPublishedInputPortValu
     int index = publishedInputIndex(portName);
     if (index < 0)
         return;
-    void *record =
-        zelCreatePublishedInputWorkerContext(state, kZelPublishedInputIdentifiers[index], valueText, isRunning);
+    const char *portIdentifier = kZelPublishedInputIdentifiers[index];
+    void *record = zelCreatePublishedInputWorkerContext(state, portIdentifier, valueText, isRunning);
     ZelDispatchQueue queue =
         zelGetPortContextTriggerQueue(portContext(state, kPublishedInputsTriggerNode, kPublishedInputsTriggerPort));
     // Behind every published-inputs event already queued, never beside one.
-    ZelDispatch_sync_f(queue, record, zel_in__setWorker);
+    if (record) {
+        ZelDispatch_sync_f(queue, record, zel_in__setWorker);
+        return;
+    }
+    // No memory for the record (logged where it was to be made). The hop is synchronous, so a record on this stack
+    // outlives the worker's use of it, and the value is set all the same.
+    ZelPublishedInputWorkerContext callersRecord{state, portIdentifier, valueText, isRunning ? 1 : 0};
+    ZelDispatch_sync_f(queue, &callersRecord, zel_in__setWorkerWithCallersRecord);
 }
 
 ZEL_EXPORT void setPublishedInputPortValue(const char *portName, const char *valueText) {

@@ -233,3 +233,11 @@ TEST_F(ZelCompositionPortValues, PublishedPortsByName) {
     EXPECT_EQ(take(getPublishedInputPortValue("Rotation", 1)), "45.0");
     EXPECT_EQ(get("Make2DTransform:rotation", 1), "45.0") << "the set updates downstream while running";
 }
+
+TEST_F(ZelCompositionPortValues, APublishedInputIsSetWithoutMemoryForItsRecord) {
+    ZelDoubles::setOutOfMemoryForRecords(true);
+    setPublishedInputPortValue("Rotation", "30");
+    ZelDoubles::setOutOfMemoryForRecords(false);
+    EXPECT_EQ(take(getPublishedInputPortValue("Rotation", 1)), "30.0");
+    EXPECT_EQ(get("Make2DTransform:rotation", 1), "30.0");
+}

@@ -38,6 +38,8 @@ void setPaused(bool paused);
 void setWantedPorts(const std::set<std::string> &portIdentifiers);
 /// When false, zelIsNodeBeingAddedOrReplaced and zelIsNodeBeingRemovedOrReplaced answer false for every node.
 void setNodesReported(bool reported);
+/// When true, zelCreatePublishedInputWorkerContext finds no memory and gives NULL, as the runtime's does then.
+void setOutOfMemoryForRecords(bool outOfMemory);
 
 /// Nodes claimed now, and claims refused because another event held the node (always a fault here).
 size_t claimedNodeCount();

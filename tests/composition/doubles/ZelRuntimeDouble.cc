@@ -80,6 +80,7 @@ std::set<std::string> gWanted;
 std::set<std::string> gAdded;
 bool gPaused = false;
 bool gReported = true;
+bool gOutOfMemoryForRecords = false;
 ZelDispatchGroup gGroup = nullptr;
 
 void record(const std::string &line) { ZelDoubles::record(line); }
@@ -138,6 +139,7 @@ void setWantedPorts(const std::set<std::string> &portIdentifiers) {
     gWanted = portIdentifiers;
 }
 void setNodesReported(bool reported) { gReported = reported; }
+void setOutOfMemoryForRecords(bool outOfMemory) { gOutOfMemoryForRecords = outOfMemory; }
 
 size_t claimedNodeCount() {
     std::lock_guard<std::recursive_mutex> lock(gMutex);
@@ -165,6 +167,7 @@ void reset() {
     gAdded.clear();
     gPaused = false;
     gReported = true;
+    gOutOfMemoryForRecords = false;
 }
 
 } // namespace ZelDoubles
@@ -328,6 +331,8 @@ ZelDispatchSemaphore zelGetPortContextTriggerSemaphore(ZelPortContext *portConte
 
 void *zelCreatePublishedInputWorkerContext(ZelCompositionState *state, const char *portIdentifier,
                                            const char *valueAsString, bool isCompositionRunning) {
+    if (gOutOfMemoryForRecords)
+        return nullptr;
     auto *context = static_cast<ZelPublishedInputWorkerContext *>(malloc(sizeof(ZelPublishedInputWorkerContext)));
     *context = ZelPublishedInputWorkerContext{state, portIdentifier, valueAsString, isCompositionRunning ? 1 : 0};
     return context;
