@@ -4,6 +4,7 @@
 #include "platform/dispatch/ZelDispatch.h"
 #include "platform/heap/ZelHeap.h"
 #include "platform/heap/ZelLog.h"
+#include "platform/heap/ZelUtf8.h"
 #include "platform/runtime/ZelCompositionRuntime.h"
 #include "platform/runtime/ZelCompositionState.h"
 #include "platform/x11/ZelX11.h"
@@ -71,31 +72,20 @@ bool isWhiteSpaceOrNewline(char16_t c) {
     return isNewline(c);
 }
 
-/// UTF-8 to UTF-16; false for bytes that are not valid UTF-8 (overlong forms, surrogates and values past U+10FFFF
-/// included).
+/// UTF-8 to UTF-16; false for bytes that are not valid UTF-8.
 bool utf8ToUtf16(const char *s, std::u16string &out) {
+    // The payload bits of a lead byte, by the length of its sequence; each continuation byte adds six.
+    static const unsigned char leadMask[5] = {0, 0x7f, 0x1f, 0x0f, 0x07};
     const auto *p = reinterpret_cast<const unsigned char *>(s);
-    while (*p) {
-        uint32_t c = *p;
-        int extra = 0;
-        uint32_t min = 0;
-        if (c < 0x80) {
-        } else if ((c & 0xe0) == 0xc0) {
-            c &= 0x1f, extra = 1, min = 0x80;
-        } else if ((c & 0xf0) == 0xe0) {
-            c &= 0x0f, extra = 2, min = 0x800;
-        } else if ((c & 0xf8) == 0xf0) {
-            c &= 0x07, extra = 3, min = 0x10000;
-        } else
+    for (size_t remaining = strlen(s); remaining > 0;) {
+        size_t length = ZelUtf8_sequenceLength(p, remaining);
+        if (length == 0)
             return false;
-        ++p;
-        for (int i = 0; i < extra; ++i, ++p) {
-            if ((*p & 0xc0) != 0x80)
-                return false;
-            c = (c << 6) | (*p & 0x3f);
-        }
-        if (c < min || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
-            return false;
+        uint32_t c = p[0] & leadMask[length];
+        for (size_t i = 1; i < length; ++i)
+            c = (c << 6) | (p[i] & 0x3f);
+        p += length;
+        remaining -= length;
         if (c >= 0x10000) {
             c -= 0x10000;
             out.push_back(static_cast<char16_t>(0xd800 + (c >> 10)));

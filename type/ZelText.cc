@@ -3,6 +3,7 @@
 #include "platform/heap/ZelDeferCleanup.h"
 #include "platform/heap/ZelHeap.h"
 #include "platform/heap/ZelLog.h"
+#include "platform/heap/ZelUtf8.h"
 
 #include "type/ZelReal.h"
 #include "type/ZelValueCommon.h"
@@ -273,36 +274,6 @@ bool matchesRegularExpression(ZelText text, ZelText pattern) {
     return matches;
 }
 
-// ---- UTF-8 validity -----------------------------------------------------------------------------------------------
-
-/// The published 400-byte UTF-8 decoding automaton: 256 byte classes, then 9 states of 16 transitions (state 0
-/// accepts, state 1 rejects).
-constexpr uint8_t utf8Automaton[400] = {
-    // 0x00-0x7F
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
-    // 0x80-0xBF
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, //
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, //
-    // 0xC0-0xFF
-    8, 8, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,   //
-    10, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 3, 3, 11, 6, 6, 6, 5, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, //
-    // transitions
-    0, 1, 2, 3, 5, 8, 7, 1, 1, 1, 4, 6, 1, 1, 1, 1, //
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, //
-    1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, //
-    1, 2, 1, 1, 1, 1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, //
-    1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, //
-    1, 2, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, //
-    1, 1, 1, 1, 1, 1, 1, 3, 1, 3, 1, 1, 1, 1, 1, 1, //
-    1, 3, 1, 1, 1, 1, 1, 3, 1, 3, 1, 1, 1, 1, 1, 1, //
-    1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, //
-};
-constexpr uint32_t utf8Accept = 0;
-constexpr uint32_t utf8Reject = 1;
-
 // ---- Finding ------------------------------------------------------------------------------------------------------
 
 /// Window-by-window search: the position p (1-based) whose window, cut by the substring rules, equals the pattern.
@@ -571,13 +542,9 @@ extern "C" bool ZelText_isASCII7(const ZelText string) {
 extern "C" bool ZelText_isValidUtf8(const unsigned char *data, const unsigned long size) {
     if (!data)
         return true;
-    uint32_t state = utf8Accept;
-    for (unsigned long i = 0; i < size && data[i]; ++i) {
-        state = utf8Automaton[256 + state * 16 + utf8Automaton[data[i]]];
-        if (state == utf8Reject)
-            return false;
-    }
-    return state == utf8Accept;
+    // A text ends at its first NUL: what follows is no part of it.
+    const char *bytes = reinterpret_cast<const char *>(data);
+    return ZelUtf8_isValid(bytes, strnlen(bytes, size));
 }
 
 extern "C" uint32_t *ZelText_getUtf32Values(const ZelText text, size_t *count) {

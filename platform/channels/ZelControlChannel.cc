@@ -3,6 +3,7 @@
 #include "platform/channels/ZelChannelEndpoint.h"
 #include "platform/dispatch/ZelDispatch.h"
 #include "platform/heap/ZelLog.h"
+#include "platform/heap/ZelUtf8.h"
 #include "platform/runtime/ZelCompositionRuntime.h"
 #include "platform/runtime/ZelRuntimeState.h"
 #include "platform/runtime/ZelTelemetry.h"
@@ -38,47 +39,13 @@ const size_t maxQuotedLength = 200;
 /// Larger requests are dropped by ZeroMQ before they are read: no value the composition takes comes near it.
 const int64_t maxRequestSize = 4 * 1024 * 1024;
 
-/// The length of the well-formed UTF-8 sequence at `bytes` (at most `length` long): 1 to 4, or 0 when the bytes
-/// there are no character (a stray continuation byte, a truncated or overlong sequence, a surrogate, or a code point
-/// beyond U+10FFFF).
-size_t utf8SequenceLength(const unsigned char *bytes, size_t length) {
-    unsigned char lead = bytes[0];
-    if (lead < 0x80)
-        return 1;
-    size_t count;
-    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        count = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        count = 3;
-        if (lead == 0xe0)
-            low = 0xa0; // overlong below
-        else if (lead == 0xed)
-            high = 0x9f; // surrogates above
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        count = 4;
-        if (lead == 0xf0)
-            low = 0x90;
-        else if (lead == 0xf4)
-            high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (length < count || bytes[1] < low || bytes[1] > high)
-        return 0;
-    for (size_t i = 2; i < count; ++i)
-        if ((bytes[i] & 0xc0) != 0x80)
-            return 0;
-    return count;
-}
-
 /// At most `limit` bytes of `text` (then "..."), never cut inside a character; bytes that are no UTF-8 character
 /// become U+FFFD, so that neither a reply nor the log ever carries them.
 std::string validUtf8(const char *text, size_t length, size_t limit) {
     std::string out;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     for (size_t i = 0; i < length;) {
-        size_t n = utf8SequenceLength(bytes + i, length - i);
+        size_t n = ZelUtf8_sequenceLength(bytes + i, length - i);
         const char *piece = n ? text + i : "\xef\xbf\xbd";
         size_t pieceLength = n ? n : 3;
         if (out.size() + pieceLength > limit)
@@ -87,14 +54,6 @@ std::string validUtf8(const char *text, size_t length, size_t limit) {
         i += n ? n : 1;
     }
     return out;
-}
-
-bool isValidUtf8(const char *text, size_t length) {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    for (size_t i = 0, n; i < length; i += n)
-        if (!(n = utf8SequenceLength(bytes + i, length - i)))
-            return false;
-    return true;
 }
 
 std::string quoted(const char *text) {
@@ -226,7 +185,7 @@ public:
         // Texts the composition gave (values, names) may hold bytes that are no character; they are replaced, so
         // that the reply stays UTF-8 (JSON's structure is ASCII: nothing else changes).
         std::string text = toText(reply);
-        return isValidUtf8(text.data(), text.size()) ? text : validUtf8(text.data(), text.size(), SIZE_MAX);
+        return ZelUtf8_isValid(text.data(), text.size()) ? text : validUtf8(text.data(), text.size(), SIZE_MAX);
     }
 
 private:
@@ -258,7 +217,7 @@ private:
         if (memchr(bytes, '\0', length))
             return fail("Error: The control request is not JSON text: it holds a NUL byte.");
         // Replies and log lines quote the request's texts: they must be characters, never stray bytes.
-        if (!isValidUtf8(bytes, length))
+        if (!ZelUtf8_isValid(bytes, length))
             return fail("Error: The control request is not valid UTF-8 text.");
         for (size_t i = 0; i < length; ++i)
             if (static_cast<unsigned char>(bytes[i]) < 0x20 && !strchr(" \t\r\n", bytes[i]))
