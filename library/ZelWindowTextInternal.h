@@ -149,9 +149,8 @@ public:
     bool isScrolledToBottom();
     /// Height of the laid-out text in pixels.
     double textHeight();
-    /// Size of the text area in pixels.
+    /// Width of the text area in pixels (the window's, less the scroller).
     int viewWidth() const;
-    int viewHeight() const { return height_; }
     /// The UTF-16 position of the character nearest a point of the window.
     size_t indexAtPoint(double x, double y);
     /// Draws now (otherwise drawing waits for the main queue, once per burst of changes).
@@ -165,8 +164,6 @@ public:
     ZelMenuItem editCopyMenuItem() const { return editCopyMenuItem_; }
     ZelMenuItem editSelectAllMenuItem() const { return editSelectAllMenuItem_; }
     ZelMenuItem editClearMenuItem() const { return editClearMenuItem_; }
-    /// Whether the Edit menu is installed (the window is main).
-    bool isMainWindow() const { return oldMenuHeld_; }
 
     /// Set by ZelWindowText_destroy when it runs inside the window's own event handling; the handler deletes the
     /// window once it has returned.
