@@ -301,7 +301,7 @@ void ZelGraphicsWindow::applySizeHints() {
     }
     // No aspect-ratio hint: a window manager would hold the window's own sizes to it too (a size property, full
     // screen), where the ratio may only constrain what the user drags. The window keeps the user's resizes to the
-    // ratio itself (keptToAspectRatio).
+    // ratio itself (keepToAspectRatio).
     hints->flags |= PResizeInc;
     hints->width_inc = hints->height_inc = 1;
     XSetWMNormalHints(display, xWindow_, hints);
@@ -394,7 +394,7 @@ void ZelGraphicsWindow::setContentSize(ZelSize size) {
     setFrame({content.x, content.y, size.width, size.height});
 }
 
-ZelRect ZelGraphicsWindow::keptToAspectRatio(ZelRect actual, ZelRect old) {
+ZelRect ZelGraphicsWindow::keepToAspectRatio(ZelRect actual, ZelRect old) {
     ZelSize aspect = contentAspectRatio();
     if (aspect.width <= 0 || aspect.height <= 0 || isFullScreen() || programmaticallyResizingWindow.load() ||
         programmaticallyTransitioningFullScreen.load() || !(styleMask() & ZelWindowStyleResizable))
@@ -527,7 +527,7 @@ void ZelGraphicsWindow::handle(const union _XEvent *event) {
         if (actual.width != old.width || actual.height != old.height) {
             if (!(styleMask() & ZelWindowStyleResizable))
                 applySizeHints();
-            ZelRect kept = keptToAspectRatio(actual, old);
+            ZelRect kept = keepToAspectRatio(actual, old);
             if (!(kept == actual)) {
                 // Told to the delegate once, at the size that the resize ends at.
                 setFrame(kept);

@@ -2,9 +2,9 @@
 //
 // Its content view (ZelGraphicsView) hosts a ZelGraphicsLayer, which owns the window's draw thread, EGL window
 // surface and context, calls the node's callbacks and paces frames. The window applies lists of window properties,
-// keeps an aspect ratio through the window manager's size hints, defers resizes while the left button is down, and
-// fires the window triggers when it is made, resized or moved. Node classes reach it only through library/ZelWindow
-// and the window reference.
+// keeps an aspect ratio (it fits the user's resizes to it itself: the window manager gets no aspect hint), defers
+// resizes while the left button is down, and fires the window triggers when it is made, resized or moved. Node
+// classes reach it only through library/ZelWindow and the window reference.
 //
 // Geometry: rectangles are in points with y counted down from the top of the root window (X root coordinates); a
 // "frame" here is the content area, since the decorations belong to the window manager (a frame rectangle and its
@@ -285,8 +285,9 @@ private:
         double time;
     };
     std::deque<Expected> expectedFrames_;
-    /// A resize by the user or the window manager held to the aspect ratio (main thread).
-    ZelRect keptToAspectRatio(ZelRect actual, ZelRect old);
+    /// Main thread: holds a resize by the user or the window manager to the aspect ratio; returns the content
+    /// rectangle to ask for instead, or `actual` when it stands (and remembers the correction it made).
+    ZelRect keepToAspectRatio(ZelRect actual, ZelRect old);
     /// The size of the last such resize that the window corrected: a window manager that insists on it keeps it.
     ZelSize lastAspectCorrection_;
 
