@@ -409,7 +409,6 @@ void ZelGraphicsLayer::viewDidChangeBackingProperties() {
                 static_cast<double>(newScale));
     ZelRect content = window->frame();
     window->backingScaleFactorCached.store(newScale);
-    setContentsScale(newScale);
     if (updateBackingCallback)
         updateBackingCallback(userData, newScale);
     if (window->maintainsPixelSizeWhenBackingChanges.load()) {

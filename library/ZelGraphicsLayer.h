@@ -51,9 +51,6 @@ public:
     void close();
     bool isClosed() const { return closed.load(); }
 
-    float contentsScale() const { return contentsScale_.load(); }
-    void setContentsScale(float scale) { contentsScale_.store(scale); }
-
     /// Frames drawn so far (for tests and diagnostics).
     uint64_t framesDrawn() const { return framesDrawn_.load(); }
     /// Display requests sent to the main queue so far (for tests and diagnostics).
@@ -84,7 +81,6 @@ private:
     void frameBlock();
     static void runFrame(void *layer);
 
-    std::atomic<float> contentsScale_{1};
     std::atomic<bool> displayPending_{false};
     std::atomic<uint64_t> framesDrawn_{0};
     std::atomic<uint64_t> displayRequests_{0};

@@ -170,7 +170,6 @@ bool ZelGraphicsWindow::initWithCallbacks(ZelWindowOpenGlInitCallback initCallba
     backingScaleFactorCached.store(backingScaleFactor());
     layer_ = new ZelGraphicsLayer(this, initCallback, updateBackingCallback, backingScaleFactorCached.load(),
                                   resizeCallback, drawCallback, userData);
-    layer_->setContentsScale(backingScaleFactorCached.load());
     view_ = new ZelGraphicsView(this);
     view_->setLayer(layer_);
     view_->viewDidMoveToWindow();
