@@ -9,6 +9,7 @@
 #include "platform/runtime/ZelTelemetry.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +134,49 @@ std::string strictnessFault(json_object *value, int depth = 0) {
     }
 }
 
+/// What is wrong with a number of a request that json-c took, or "" when nothing is: one beyond what a double holds
+/// would reach the composition as an infinity, and an integer beyond 64 bits would be stored as the nearest one
+/// that fits, another number than the one sent.
+std::string numberRangeFault(const std::string &number) {
+    errno = 0;
+    if (number.find_first_of(".eE") != std::string::npos) {
+        if (!std::isfinite(strtod(number.c_str(), nullptr)))
+            return "the number " + quoted(number.c_str()) + " is out of range of a double";
+        return "";
+    }
+    if (number[0] == '-')
+        (void)strtoll(number.c_str(), nullptr, 10);
+    else
+        (void)strtoull(number.c_str(), nullptr, 10);
+    return errno == ERANGE ? "the number " + quoted(number.c_str()) + " is out of range of a 64-bit integer" : "";
+}
+
+/// What makes a request that json-c parsed unfit to be carried out, read from its text, since the parsed request
+/// no longer shows it (see numberRangeFault); "" when nothing does. The text is known to be JSON.
+std::string textFault(const char *text, size_t length) {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto isInNumber = [&](char c) { return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; };
+    for (size_t i = 0; i < length;) {
+        if (text[i] == '"') {
+            // On past the text's closing quote. An escape is two characters (the digits of "\uXXXX" are plain ones).
+            for (++i; text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            ++i;
+        } else if (text[i] == '-' || isDigit(text[i])) {
+            size_t start = i;
+            while (i < length && isInNumber(text[i]))
+                ++i;
+            std::string fault = numberRangeFault(std::string(text + start, i - start));
+            if (!fault.empty())
+                return fault;
+        } else {
+            ++i;
+        }
+    }
+    return "";
+}
+
 /// json-c writes a parsed number back in the form it was read ("0." stays "0."); write numbers afresh, so that
 /// replies are JSON that every reader accepts.
 void normaliseNumbers(json_object *value, int depth = 0) {
@@ -252,6 +296,9 @@ private:
         std::string fault = strictnessFault(request);
         if (!fault.empty())
             return fail("Error: The control request is not strict JSON text: " + fault + ".");
+        fault = textFault(bytes, length);
+        if (!fault.empty())
+            return fail("Error: The control request can't be carried out: " + fault + ".");
         json_object *nameValue = nullptr;
         if (!json_object_object_get_ex(request, "request", &nameValue) ||
             !json_object_is_type(nameValue, json_type_string))

@@ -2,8 +2,9 @@
 // "request" key and the keys that request takes; each gets one JSON object in reply: {"ok":true, ...} or
 // {"ok":false,"error":"Error: ..."}. A malformed or unknown request, or one naming a port or published input that
 // doesn't exist, changes nothing and gets an error reply that names what is wrong (and the same line in the log).
-// A request must be strict JSON in UTF-8; one larger than a few MB is dropped by ZeroMQ unread. Replies are UTF-8
-// whatever the composition's texts hold, and quote at most a bounded prefix of a name, as the log does.
+// A request must be strict JSON in UTF-8, with no number beyond what a double (an integer: 64 bits) holds; one
+// larger than a few MB is dropped by ZeroMQ unread. Replies are UTF-8 whatever the composition's texts hold, and
+// quote at most a bounded prefix of a name, as the log does.
 //
 //   {"request":"stop"}                                    stops the composition
 //   {"request":"pause"} / {"request":"unpause"}           reply {"ok":true,"paused":<bool>}

@@ -404,7 +404,8 @@ double speedOf(Runner &runner) {
     Json reply(runner.send(R"({"request":"getPublishedInput","name":"Speed"})"));
     EXPECT_TRUE(reply.flag("ok"));
     EXPECT_EQ(reply.text("name"), "Speed");
-    EXPECT_TRUE(json_object_is_type(reply.get("value"), json_type_double));
+    EXPECT_TRUE(json_object_is_type(reply.get("value"), json_type_double) ||
+                json_object_is_type(reply.get("value"), json_type_int));
     return json_object_get_double(reply.get("value"));
 }
 
@@ -630,6 +631,51 @@ TEST_F(ChannelsTest, RequestsThatAreNotStrictJsonInUtf8AreRefused) {
     EXPECT_EQ(Json(runner.send(R"({"request":"getPortValue","port":"Wave:period","form":1})")).text("text"), "-0.25");
     Json unknown(runner.send("{\"request\":\"getPortValue\",\"port\":\"W\\u00e4ve \xe2\x82\xac\",\"form\":1}"));
     EXPECT_EQ(unknown.text("error"), "Error: The composition has no port 'W\xc3\xa4ve \xe2\x82\xac'.");
+}
+
+TEST_F(ChannelsTest, NumbersOutOfRangeAreRefusedAndChangeNothing) {
+    start();
+    Runner runner(control, "");
+    struct Case {
+        std::string request;
+        const char *error;
+    } cases[] = {
+        {R"({"request":"setPublishedInput","name":"Speed","value":1e309})", "'1e309' is out of range of a double"},
+        {R"({"request":"setPublishedInput","name":"Speed","value":-1E+400})", "'-1E+400' is out of range of a double"},
+        {R"({"request":"setPortValue","port":"Wave:period","value":[1,{"x":2.5e308}]})", "'2.5e308' is out of range"},
+        {R"({"request":"setPortValue","port":"Wave:period","value":99999999999999999999})",
+         "'99999999999999999999' is out of range of a 64-bit integer"},
+        {R"({"request":"setPortValue","port":"Wave:period","value":-9223372036854775809})",
+         "'-9223372036854775809' is out of range of a 64-bit integer"},
+        // Digits in texts are no numbers, escaped quotes included.
+        {R"({"request":"setPublishedInput","name":"1e999","value":1})", "no published input named '1e999'"},
+        {R"({"request":"setPortValue","port":"W\"1e999\\","value":1})", "no port 'W\"1e999\\'"},
+    };
+    ZelTestLog capture;
+    for (const Case &c : cases) {
+        Json reply(runner.send(c.request));
+        ASSERT_NE(reply.object, nullptr) << c.request;
+        EXPECT_FALSE(reply.flag("ok")) << c.request;
+        EXPECT_NE(reply.text("error").find(c.error), std::string::npos) << c.request << " -> " << reply.text("error");
+        EXPECT_EQ(reply.text("error").rfind("Error: ", 0), 0u) << reply.text("error");
+    }
+    capture.stop();
+    EXPECT_EQ(capture.count("is out of range of a"), 5u);
+    EXPECT_EQ(speedOf(runner), 0.24);
+    EXPECT_EQ(Json(runner.send(R"({"request":"getPortValue","port":"Wave:period","form":1})")).text("text"), "1");
+
+    // The largest numbers that fit are taken, and so is one too small for a double, which holds it as 0.
+    struct Taken {
+        const char *value;
+        double held;
+    } taken[] = {{"1.7e308", 1.7e308}, {"-1e-400", 0}, {"18446744073709551615", 18446744073709551615.0}, {"0.5", 0.5}};
+    for (const Taken &t : taken) {
+        EXPECT_TRUE(Json(runner.send(std::string(R"({"request":"setPublishedInput","name":"Speed","value":)") +
+                                     t.value + "}"))
+                        .flag("ok"))
+            << t.value;
+        EXPECT_EQ(speedOf(runner), t.held) << t.value;
+    }
 }
 
 TEST_F(ChannelsTest, LongNamesAreQuotedInPartWithoutCuttingACharacter) {
