@@ -151,25 +151,36 @@ std::string numberRangeFault(const std::string &number) {
     return errno == ERANGE ? "the number " + quoted(number.c_str()) + " is out of range of a 64-bit integer" : "";
 }
 
-/// What makes a request that json-c parsed unfit to be carried out, read from its text, since the parsed request
-/// no longer shows it (see numberRangeFault); "" when nothing does. The text is known to be JSON.
+/// The error of a request that json-c parsed but that can't be carried out as sent, read from its text, since the
+/// parsed request no longer shows it: json-c ends a key at a NUL character ("request\u0000junk" would be taken for
+/// "request"), and see numberRangeFault. "" when there is none. The text is known to be JSON.
 std::string textFault(const char *text, size_t length) {
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     auto isInNumber = [&](char c) { return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; };
     for (size_t i = 0; i < length;) {
         if (text[i] == '"') {
             // On past the text's closing quote. An escape is two characters (the digits of "\uXXXX" are plain ones).
-            for (++i; text[i] != '"'; ++i)
-                if (text[i] == '\\')
+            bool holdsNul = false;
+            for (++i; text[i] != '"'; ++i) {
+                if (text[i] == '\\') {
+                    holdsNul = holdsNul || strncmp(text + i + 1, "u0000", 5) == 0;
                     ++i;
+                }
+            }
             ++i;
+            // A text followed by a colon is a key. NUL in other texts is found in the parsed request.
+            size_t next = i;
+            while (next < length && strchr(" \t\r\n", text[next]))
+                ++next;
+            if (holdsNul && next < length && text[next] == ':')
+                return "Error: The control request is not strict JSON text: a key holds a NUL character.";
         } else if (text[i] == '-' || isDigit(text[i])) {
             size_t start = i;
             while (i < length && isInNumber(text[i]))
                 ++i;
             std::string fault = numberRangeFault(std::string(text + start, i - start));
             if (!fault.empty())
-                return fault;
+                return "Error: The control request can't be carried out: " + fault + ".";
         } else {
             ++i;
         }
@@ -296,9 +307,9 @@ private:
         std::string fault = strictnessFault(request);
         if (!fault.empty())
             return fail("Error: The control request is not strict JSON text: " + fault + ".");
-        fault = textFault(bytes, length);
-        if (!fault.empty())
-            return fail("Error: The control request can't be carried out: " + fault + ".");
+        std::string textError = textFault(bytes, length);
+        if (!textError.empty())
+            return fail(textError);
         json_object *nameValue = nullptr;
         if (!json_object_object_get_ex(request, "request", &nameValue) ||
             !json_object_is_type(nameValue, json_type_string))

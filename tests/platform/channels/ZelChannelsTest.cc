@@ -611,7 +611,10 @@ TEST_F(ChannelsTest, RequestsThatAreNotStrictJsonInUtf8AreRefused) {
         {R"({"request":"setPortValue","port":"Wave:period","value":[2,1.e5]})", "'1.e5' is no JSON number"},
         // Texts that JSON would have escaped or that a C text would end at.
         {"{\"request\":\"setPortValue\",\"port\":\"Wave:period\",\"value\":\"a\x01\"}", "control character"},
-        {R"({"request":"setPortValue","port":"Wave:period\u0000x","value":2})", "NUL character"},
+        {R"({"request":"setPortValue","port":"Wave:period\u0000x","value":2})", "a text holds a NUL character"},
+        // Keys too: json-c would end this one at the NUL and take it for "request".
+        {R"({"request\u0000junk":"pause"})", "a key holds a NUL character"},
+        {R"({"request":"setPortValue","port":"Wave:period","value":[{"x\u0000" : 2}]})", "a key holds a NUL"},
     };
     ZelTestLog capture;
     for (const Case &c : cases) {
@@ -625,6 +628,13 @@ TEST_F(ChannelsTest, RequestsThatAreNotStrictJsonInUtf8AreRefused) {
     EXPECT_GE(capture.count("Error: The control request is not "), std::size(cases));
     Json period(runner.send(R"({"request":"getPortValue","port":"Wave:period","form":1})"));
     EXPECT_EQ(period.text("text"), "1");
+    ZelCompositionState *state = zelCreateCompositionState(runtimeState, "Top");
+    EXPECT_FALSE(zelIsPaused(state));
+    zelFreeCompositionState(state);
+
+    // An escaped backslash before "u0000" makes no NUL: the key is read as written (and refused as unknown).
+    Json unknownKey(runner.send(R"({"request":"pause","a\\u0000":1})"));
+    EXPECT_EQ(unknownKey.text("error"), R"(Error: The control request 'pause' takes no key 'a\u0000'.)");
 
     // Strict JSON itself is taken, escapes and characters beyond ASCII included.
     EXPECT_TRUE(Json(runner.send(R"({"request":"setPortValue","port":"Wave:period","value":-2.5e-1})")).flag("ok"));
