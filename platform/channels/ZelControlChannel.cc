@@ -573,6 +573,10 @@ private:
         std::vector<const char *> ports;
         if (!takesOnly({"ports"}) || !getStringArray("ports", ports))
             return;
+        // Every name is checked before the set is replaced: a request with one wrong name changes nothing.
+        for (const char *port : ports)
+            if (!requirePort(port, false))
+                return;
         ZelTelemetry_setWantedPortData(runtimeState, ports.data(), ports.size());
     }
 };

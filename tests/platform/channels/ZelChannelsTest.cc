@@ -561,6 +561,8 @@ TEST_F(ChannelsTest, MalformedRequestsGetErrorRepliesAndChangeNothing) {
         {{R"({"request":"fireTriggerPort","port":"Nope"})"}, "no port 'Nope'"},
         {{R"({"request":"fireTriggerPort","port":"Wave:period"})"}, "is not a trigger port"},
         {{R"({"request":"setWantedPortData","ports":[true]})"}, "item 0 is no text"},
+        // One name that is no port, and the others aren't wanted either.
+        {{R"({"request":"setWantedPortData","ports":["Wave:value","Nope:x"]})"}, "no port 'Nope:x'"},
         {{R"({"request":"pause"})", R"({"request":"stop"})"}, "single message part"},
     };
 
