@@ -809,8 +809,12 @@ extern "C" void zelReturnThreadsForChainWorker(ZelCompositionState *state, uint6
         return;
     if (runningHandedOnChains) {
         // An outer call on this thread runs it once the current worker has returned, so that a run of chains
-        // doesn't nest one worker's stack inside the other's.
-        handedOnChain = next;
+        // doesn't nest one worker's stack inside the other's. The outer call holds one such chain: a worker that
+        // readies another (returning the threads of a second chain) sends that one through the queue.
+        if (handedOnChain.worker)
+            ZelDispatch_async_f(ZelDispatch_getGlobalQueue(), next.context, next.worker);
+        else
+            handedOnChain = next;
         return;
     }
     runningHandedOnChains = true;

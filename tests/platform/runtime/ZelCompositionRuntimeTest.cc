@@ -708,7 +708,57 @@ struct Fork {
     }
 };
 
+/// Chain 0 readies chain 1, which runs on chain 0's thread; chain 1's worker then returns the threads of chain 4
+/// (readying chain 3) and its own (readying chain 2): two chains handed on from one worker.
+struct TwoHandOffs {
+    ZelCompositionState *state = nullptr;
+    uint64_t id = 0;
+    ZelDispatchSemaphore done = ZelDispatchSemaphore_create(0);
+    std::atomic<int> ran[4] = {};
+    struct Link {
+        TwoHandOffs *run;
+        int k;
+    } links[4] = {{this, 0}, {this, 1}, {this, 2}, {this, 3}};
+    ~TwoHandOffs() { ZelDispatchSemaphore_release(done); }
+    static void first(void *context) {
+        auto *run = static_cast<Link *>(context)->run;
+        zelScheduleChainWorker(run->state, ZelDispatch_getGlobalQueue(), &run->links[1], second, 1, 1, run->id, 1,
+                               list({0}), 1);
+        zelReturnThreadsForChainWorker(run->state, run->id, 0);
+    }
+    static void second(void *context) {
+        auto *run = static_cast<Link *>(context)->run;
+        zelScheduleChainWorker(run->state, ZelDispatch_getGlobalQueue(), &run->links[2], last, 1, 1, run->id, 2,
+                               list({1}), 1);
+        zelScheduleChainWorker(run->state, ZelDispatch_getGlobalQueue(), &run->links[3], last, 1, 1, run->id, 3,
+                               list({4}), 1);
+        zelGrantThreadsToChain(run->state, 1, 1, run->id, 4);
+        zelReturnThreadsForChainWorker(run->state, run->id, 4);
+        zelReturnThreadsForChainWorker(run->state, run->id, 1);
+    }
+    static void last(void *context) {
+        auto *link = static_cast<Link *>(context);
+        link->run->ran[link->k].fetch_add(1);
+        ZelDispatchSemaphore_signal(link->run->done);
+    }
+};
+
 } // namespace
+
+TEST_F(CompositionRuntime, TwoChainsHandedOnByOneWorkerBothRun) {
+    TwoHandOffs run;
+    run.state = state;
+    run.id = zelGetNextEventId(state);
+    zelScheduleChainWorker(state, ZelDispatch_getGlobalQueue(), &run.links[0], TwoHandOffs::first, 1, 1, run.id, 0,
+                           list({}), 0);
+    for (int k = 2; k <= 3; ++k)
+        ASSERT_TRUE(ZelDispatchSemaphore_wait(run.done, 30)) << "only one of chains 2 and 3 ran";
+    EXPECT_EQ(run.ran[2].load(), 1);
+    EXPECT_EQ(run.ran[3].load(), 1);
+    for (uint64_t k = 2; k <= 3; ++k)
+        zelReturnThreadsForChainWorker(state, run.id, k);
+    EXPECT_EQ(ZelCompositionRuntime_getLiveEventCount(runtimeState), 0u);
+}
 
 TEST_F(CompositionRuntime, AChainsOnlyReadySuccessorRunsOnItsThreadWithoutNesting) {
     auto *run = new ChainSequence;
