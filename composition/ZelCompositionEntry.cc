@@ -359,8 +359,8 @@ void fireTriggerPortEvent(ZelCompositionState *state, const char *portIdentifier
             // firePublishedInputPortEvent, which claims them first.
             // The reason goes back to whoever asked for the firing (a runner's control request), not only to the log.
             zelRefuseTriggerPortEvent(state, (std::string("Error: \"") + portIdentifier +
-                                              "\" can't be fired directly; fire published inputs with "
-                                              "firePublishedInputPortEvent. The firing is refused.")
+                                              "\" can't be fired directly; fire the published inputs instead. The "
+                                              "firing is refused.")
                                                  .c_str());
             return;
         }

@@ -562,10 +562,14 @@ private:
             return;
         }
         if (char *refusal = ZelCompositionRuntime_fireTriggerPortEvent(runtimeState, port)) {
-            // Already logged by the composition: only the reply is left to say it.
-            failed = true;
-            setError(refusal);
+            // Already logged by the composition: only the reply is left to say it, as the refusal of this request
+            // (the composition's words are meant for whoever fired the port, which may be no runner).
+            std::string reason = refusal;
             free(refusal);
+            if (reason.rfind("Error: ", 0) == 0)
+                reason.erase(0, strlen("Error: "));
+            failed = true;
+            setError("Error: The control request '" + name + "' can't be carried out: " + reason);
         }
     }
 

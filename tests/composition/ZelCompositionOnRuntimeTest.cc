@@ -104,8 +104,8 @@ TEST(ZelCompositionRuntime, RunsOnTheRealRuntimeWithConcurrentOutsideCalls) {
     // A firing from outside that the composition refuses comes back to the caller with the composition's reason.
     char *refusal = ZelCompositionRuntime_fireTriggerPortEvent(nullptr, "PublishedInputsTrigger:spunOff");
     ASSERT_NE(refusal, nullptr);
-    EXPECT_EQ(std::string(refusal), "Error: \"PublishedInputsTrigger:spunOff\" can't be fired directly; fire published "
-                                    "inputs with firePublishedInputPortEvent. The firing is refused.");
+    EXPECT_EQ(std::string(refusal), "Error: \"PublishedInputsTrigger:spunOff\" can't be fired directly; fire the "
+                                    "published inputs instead. The firing is refused.");
     free(refusal);
     EXPECT_EQ(ZelCompositionRuntime_fireTriggerPortEvent(nullptr, "ManuallyFirableTrigger:spunOff"), nullptr);
 

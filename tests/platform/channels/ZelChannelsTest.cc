@@ -725,7 +725,9 @@ TEST_F(ChannelsTest, ARefusedFiringIsAnsweredWithTheCompositionsReason) {
     capture.stop();
     ASSERT_NE(reply.object, nullptr);
     EXPECT_FALSE(reply.flag("ok"));
-    EXPECT_EQ(reply.text("error"), "Error: \"Guarded:spunOff\" can't be fired from outside.");
+    // The reply names the request refused, then gives the composition's reason.
+    EXPECT_EQ(reply.text("error"), "Error: The control request 'fireTriggerPort' can't be carried out: "
+                                   "\"Guarded:spunOff\" can't be fired from outside.");
     // Logged once, by the composition.
     EXPECT_EQ(capture.count("can't be fired from outside"), 1u);
     // A firing that the composition takes is still answered ok.
