@@ -2,6 +2,7 @@
 
 #include "platform/channels/ZelChannelEndpoint.h"
 #include "platform/heap/ZelLog.h"
+#include "platform/runtime/ZelCompositionRuntime.h"
 #include "platform/runtime/ZelTelemetry.h"
 
 #include <json-c/json.h>
@@ -35,8 +36,15 @@ void addString(json_object *message, const char *key, const char *value) {
     json_object_object_add(message, key, json_object_new_string(value));
 }
 
-void addSummary(json_object *message, const char *summary) {
-    if (summary)
+/// Adds the summary of a port only when the runner asked for that port's data: the composition also makes summaries
+/// that nobody asked for (a port set from outside always reports its new value's). Asking about the wanted set is
+/// safe from a sink: it takes no lock that a report holds.
+void addSummary(json_object *message, void *context, const char *compositionIdentifier, const char *portIdentifier,
+                const char *summary) {
+    if (!summary)
+        return;
+    ZelCompositionState state{static_cast<ZelTelemetryChannel *>(context)->runtimeState, compositionIdentifier};
+    if (zelShouldSendPortDataTelemetry(&state, portIdentifier))
         addString(message, "summary", summary);
 }
 
@@ -77,7 +85,7 @@ void inputPortsUpdated(void *context, const char *compositionIdentifier, const c
     addString(message, "port", portIdentifier);
     json_object_object_add(message, "receivedEvent", json_object_new_boolean(receivedEvent));
     json_object_object_add(message, "receivedData", json_object_new_boolean(receivedData));
-    addSummary(message, portDataSummary);
+    addSummary(message, context, compositionIdentifier, portIdentifier, portDataSummary);
     publish(context, message);
 }
 
@@ -87,7 +95,7 @@ void outputPortsUpdated(void *context, const char *compositionIdentifier, const 
     addString(message, "port", portIdentifier);
     json_object_object_add(message, "sentEvent", json_object_new_boolean(sentEvent));
     json_object_object_add(message, "sentData", json_object_new_boolean(sentData));
-    addSummary(message, portDataSummary);
+    addSummary(message, context, compositionIdentifier, portIdentifier, portDataSummary);
     publish(context, message);
 }
 
@@ -96,7 +104,7 @@ void publishedOutputPortsUpdated(void *context, const char *compositionIdentifie
     json_object *message = newReport("publishedOutputPortsUpdated", compositionIdentifier);
     addString(message, "port", portIdentifier);
     json_object_object_add(message, "sentData", json_object_new_boolean(sentData));
-    addSummary(message, portDataSummary);
+    addSummary(message, context, compositionIdentifier, portIdentifier, portDataSummary);
     publish(context, message);
 }
 

@@ -1,7 +1,7 @@
 // The telemetry channel: a ZeroMQ PUB socket that publishes one JSON object per report of the composition runtime.
 //
-// Messages (keys in this order; "summary" only where the runtime made one, that is for the ports whose data the
-// runner asked for with the control request "setWantedPortData"):
+// Messages (keys in this order; "summary" only for the ports whose data the runner asked for with the control
+// request "setWantedPortData", and only where the composition made one):
 //   {"report":"nodeExecutionStarted","composition":"Top","node":"Wave2"}
 //   {"report":"nodeExecutionFinished","composition":"Top","node":"Wave2"}
 //   {"report":"inputPortsUpdated","composition":"Top","port":"Wave2:period","receivedEvent":true,

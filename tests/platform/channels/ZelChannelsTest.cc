@@ -295,8 +295,22 @@ public:
     /// The next telemetry message ("" when none came).
     std::string nextReport() { return receive(subscriber); }
 
-    /// Returns once the subscription is in place: a published input is set until its report arrives, then once more
-    /// with a mark, and everything up to the mark's report is read away.
+    /// The next telemetry message as a "report:subject" line, with "=summary" when it carries one ("" when none came).
+    std::string nextReportLine() {
+        std::string report = nextReport();
+        if (report.empty())
+            return "";
+        Json message(report);
+        EXPECT_EQ(message.text("composition"), "Top");
+        std::string subject = message.get("node") ? message.text("node") : message.text("port");
+        std::string line = message.text("report") + ":" + subject;
+        if (message.get("summary"))
+            line += "=" + message.text("summary");
+        return line;
+    }
+
+    /// Returns once the subscription is in place: a published input is set until its report arrives, then another
+    /// port is set as a mark (to the value it holds), and everything up to the mark's report is read away.
     void syncTelemetry() {
         bool arrived = false;
         for (int attempt = 0; attempt < patienceMs / 50 && !arrived; ++attempt) {
@@ -305,12 +319,11 @@ public:
             arrived = zmq_poll(&item, 1, 50) > 0;
         }
         ASSERT_TRUE(arrived) << "no telemetry reached the subscriber";
-        send(R"({"request":"setPublishedInput","name":"Scale","value":77})");
+        send(R"({"request":"setPortValue","port":"Wave:period","value":1})");
         for (;;) {
-            std::string report = nextReport();
-            ASSERT_FALSE(report.empty());
-            Json message(report);
-            if (message.text("port") == "PublishedInputs:Scale" && message.text("summary") == "77")
+            std::string line = nextReportLine();
+            ASSERT_FALSE(line.empty());
+            if (line.rfind("inputPortsUpdated:Wave:period", 0) == 0)
                 return;
         }
     }
@@ -319,18 +332,12 @@ public:
     std::vector<std::string> reportsOfOneEvent() {
         std::vector<std::string> lines;
         for (;;) {
-            std::string report = nextReport();
-            if (report.empty()) {
+            std::string line = nextReportLine();
+            if (line.empty()) {
                 ADD_FAILURE() << "the event never finished";
                 return lines;
             }
-            Json message(report);
-            EXPECT_EQ(message.text("composition"), "Top");
-            std::string subject = message.get("node") ? message.text("node") : message.text("port");
-            std::string line = message.text("report") + ":" + subject;
-            if (message.get("summary"))
-                line += "=" + message.text("summary");
-            if (message.text("report") == "eventFinished")
+            if (line.rfind("eventFinished:", 0) == 0)
                 return lines;
             lines.push_back(line);
         }
@@ -502,7 +509,7 @@ TEST_F(ChannelsTest, FiringShowsTheNodesItReachesWithTheWantedSummaries) {
     Runner runner(control, telemetry);
     runner.syncTelemetry();
     EXPECT_TRUE(Json(runner.send(R"({"request":"setPublishedInput","name":"Speed","value":1.5})")).flag("ok"));
-    EXPECT_EQ(runner.nextReport().find("\"summary\":\"1.5\"") != std::string::npos, true);
+    EXPECT_EQ(runner.nextReportLine(), "inputPortsUpdated:PublishedInputs:Speed");
 
     // Without wanted ports no summary travels; with one, that port's does.
     EXPECT_TRUE(Json(runner.send(R"({"request":"firePublishedInputs","names":["Speed"]})")).flag("ok"));
@@ -524,6 +531,34 @@ TEST_F(ChannelsTest, FiringShowsTheNodesItReachesWithTheWantedSummaries) {
     EXPECT_EQ(runner.reportsOfOneEvent().size(), 5u);
     std::lock_guard<std::mutex> lock(fake::mutex);
     EXPECT_EQ(fake::fires, std::vector<std::string>{"PublishedInputsTrigger:spunOff"});
+}
+
+TEST_F(ChannelsTest, PortsSetFromOutsideCarryTheirSummariesOnlyWhenWanted) {
+    start();
+    Runner runner(control, telemetry);
+    runner.syncTelemetry();
+    struct Step {
+        const char *request;
+        const char *report; // the report the request causes, if any
+    } steps[] = {
+        {R"({"request":"setPublishedInput","name":"Speed","value":1.5})", "inputPortsUpdated:PublishedInputs:Speed"},
+        {R"({"request":"setPortValue","port":"Wave:period","value":0.5})", "inputPortsUpdated:Wave:period"},
+        {R"({"request":"setWantedPortData","ports":["PublishedInputs:Speed"]})", nullptr},
+        {R"({"request":"setPublishedInput","name":"Speed","value":2.5})",
+         "inputPortsUpdated:PublishedInputs:Speed=2.5"},
+        {R"({"request":"setPortValue","port":"Wave:period","value":0.25})", "inputPortsUpdated:Wave:period"},
+        {R"({"request":"setWantedPortData","ports":["Wave:period"]})", nullptr},
+        {R"({"request":"setPublishedInput","name":"Speed","value":3.5})", "inputPortsUpdated:PublishedInputs:Speed"},
+        {R"({"request":"setPortValue","port":"Wave:period","value":0.125})", "inputPortsUpdated:Wave:period=0.125"},
+        {R"({"request":"setWantedPortData","ports":[]})", nullptr},
+        {R"({"request":"setPortValue","port":"Wave:period","value":1})", "inputPortsUpdated:Wave:period"},
+    };
+    for (const Step &step : steps) {
+        EXPECT_TRUE(Json(runner.send(step.request)).flag("ok")) << step.request;
+        if (step.report) {
+            EXPECT_EQ(runner.nextReportLine(), step.report) << step.request;
+        }
+    }
 }
 
 TEST_F(ChannelsTest, MalformedRequestsGetErrorRepliesAndChangeNothing) {
