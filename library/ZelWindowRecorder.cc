@@ -23,6 +23,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -65,6 +66,10 @@ struct ZelMovieWriter {
     int width = 0, height = 0;
     std::mutex errorMutex;
     std::string error;
+    /// Whether a failure while writing was logged when it happened (finish then doesn't log it again).
+    std::atomic<bool> failureReported{false};
+    /// Called on the encoder's queue, once, when a frame can't be encoded or written.
+    std::function<void()> writingFailed;
 
     ~ZelMovieWriter() {
         if (encoderQueue) {
@@ -220,6 +225,14 @@ struct ZelMovieWriter {
                     else
                         writePackets();
                 }
+                // The first failure is the one worth telling (a full disk, say); every later frame would only be
+                // dropped, so the recording ends here.
+                if (status.load() == failed) {
+                    ZEL_LOG("Error: %s; recording stopped.", errorDescription().c_str());
+                    failureReported.store(true);
+                    if (writingFailed)
+                        writingFailed();
+                }
             }
             av_frame_free(&bgra);
             inFlight.fetch_sub(1);
@@ -227,11 +240,16 @@ struct ZelMovieWriter {
         return true;
     }
 
-    /// Waits until every appended frame is in the file, then completes it.
+    /// Waits until every appended frame is in the file, then completes it. After a failure the file is closed as it
+    /// is: it keeps what was written before.
     void finishWriting() {
         ZelDispatch_sync(encoderQueue, [this] {
-            if (status.load() != writing)
+            if (status.load() != writing) {
+                // A context whose writes failed writes nothing more, so closing it leaves the file as it stands.
+                if (format && format->pb)
+                    avio_closep(&format->pb);
                 return;
+            }
             int result = avcodec_send_frame(codec, nullptr);
             if (result < 0 && result != AVERROR_EOF) {
                 fail("Couldn't flush the encoder: " + errorText(result));
@@ -307,6 +325,8 @@ ZelWindowRecorder *ZelWindowRecorder::initWithWindow(ZelGraphicsWindow *window, 
         return nullptr;
     }
     ZelRegister(recorder, destroy);
+    recorder->window.store(window);
+    recorder->writer_->writingFailed = [recorder] { recorder->stopRecordingAfterFailure(); };
 
     // The movie begins with the picture on screen. The layer's surface belongs to its draw thread, so the capture
     // is queued there, ahead of the next frame.
@@ -333,7 +353,7 @@ void ZelWindowRecorder::saveImage(ZelIoSurface surface) {
         return;
     }
     double start = ZelLogGetElapsedTime();
-    if (stopping.load())
+    if (stopping.load() || writerStatus() == ZelMovieWriter::failed)
         return;
     // The drawing thread must not wait behind read-backs: when they pile up, this frame is dropped.
     if (pendingReadBacks.load() >= readBackBacklog) {
@@ -404,7 +424,10 @@ void ZelWindowRecorder::appendBuffer(const unsigned char *pixels, int width, int
         time = static_cast<int64_t>((now - startTime) * ZelWindowRecorderTimescale);
     if (stopping.load())
         return;
-    if (!writer_ || !writer_->isReadyForMoreMediaData()) {
+    // A writer that failed said so once; the window is stopping the recording meanwhile.
+    if (!writer_ || writer_->status.load() == ZelMovieWriter::failed)
+        return;
+    if (!writer_->isReadyForMoreMediaData()) {
         ZEL_LOG("Warning: AVFoundation video encoder isn't keeping up. Dropping this frame.");
         return;
     }
@@ -449,13 +472,30 @@ void ZelWindowRecorder::appendBuffer(const unsigned char *pixels, int width, int
     priorFrameTime.store(time);
 }
 
+void ZelWindowRecorder::stopRecordingAfterFailure() {
+    // `window` is set until finish, and finish waits for this queue: while it is set here, the window still holds
+    // its reference, so the recorder is alive to take one more.
+    if (!window.load())
+        return;
+    ZelRetain(this);
+    ZelDispatch_async(ZelDispatch_getMainQueue(), [this] {
+        // The main thread, as finish: a window that let go of this recorder has finished it, and then `window` is
+        // cleared. Stopping the recording keeps the movie and asks where it goes, as the menu command does.
+        ZelGraphicsWindow *recording = window.load();
+        if (recording && recording->recorder == this)
+            recording->stopRecording();
+        ZelRelease(this);
+    });
+}
+
 void ZelWindowRecorder::finish() {
     stopping.store(true);
+    window.store(nullptr);
     ZelDispatch_sync(queue, [this] {
         if (!writer_)
             return;
         writer_->finishWriting();
-        if (writer_->status.load() != ZelMovieWriter::completed)
+        if (writer_->status.load() != ZelMovieWriter::completed && !writer_->failureReported.load())
             ZEL_LOG("Error: %s", writer_->errorDescription().c_str());
     });
     // Every capture that started before `stopping` was set has finished or dropped its frame by now; the resize

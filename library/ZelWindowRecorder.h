@@ -14,6 +14,9 @@
 // so a recording stopped while a frame is being captured is freed only after that frame. `stopping` and the
 // writer's status are atomic; the queue lives as long as the recorder, so a capture that races with finish finds
 // it still there (and drops its frame).
+// A frame that can't be encoded or written (a full disk) ends the recording: the error is logged once, later frames
+// are dropped without a word, and the window is asked, on the main thread, to stop recording as its menu command
+// does, so the movie written so far is kept and offered like any other.
 #pragma once
 
 #include "library/ZelImageResize.h"
@@ -49,7 +52,7 @@ public:
     /// The recorder's queue only: one read-back frame (BGRA, bottom row first) becomes one movie frame.
     void appendBuffer(const unsigned char *pixels, int width, int height);
     /// Main thread: drops every later and still-queued frame, completes the movie file and returns when it is
-    /// complete (or has failed, logged).
+    /// complete (or has failed, logged once). A window calls it before it lets go of its recorder.
     void finish();
 
     ZelDispatchQueue queue = nullptr;
@@ -73,5 +76,9 @@ public:
 private:
     ZelWindowRecorder() = default;
     ~ZelWindowRecorder();
+    /// The writer's queue, when a frame failed: has the window stop recording (main queue).
+    void stopRecordingAfterFailure();
     std::unique_ptr<ZelMovieWriter> writer_;
+    /// The window that records with this recorder; cleared by finish (main thread).
+    std::atomic<ZelGraphicsWindow *> window{nullptr};
 };

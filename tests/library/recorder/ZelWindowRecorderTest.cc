@@ -2,7 +2,8 @@
 // QuickTime movie with one H.264 track (checked with ffprobe); a cancelled save keeps the movie in the temporary
 // folder; a
 // panel that can't be shown saves it in the Videos or home folder under a name that replaces nothing;
-// stopping while frames are being captured never frees what the drawing thread uses; frame times; bad input.
+// stopping while frames are being captured never frees what the drawing thread uses; frame times; bad input; a
+// write that fails (a full disk, a file size limit) stops the recording and keeps the movie written so far.
 // The program runs on a private X server (see ZelWindowTestServer.h).
 #include "tests/library/fullscreen/ZelWindowTestServer.h"
 #include "tests/support/ZelTestMovie.h"
@@ -15,9 +16,15 @@
 #include "type/ZelWindowDescription.h"
 #include "type/list/ZelList_ZelWindowProperty.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -94,6 +101,9 @@ struct TestHome {
     ~TestHome() { std::system(("rm -rf '" + folder + "'").c_str()); }
 };
 
+/// The size at which writes fail: the file size limit, and the size of the small file system.
+constexpr rlim_t fileLimit = 3 << 20;
+
 class RecorderTest : public GraphicsWindowTest {
 protected:
     static void TearDownTestSuite() { std::system(("rm -rf '" + testFolder() + "'").c_str()); }
@@ -114,7 +124,112 @@ protected:
             },
             seconds);
     }
+
+    /// Records through the window's recording command, with the temporary movie in `temporaryFolder`, frames of
+    /// noise one second apart (so that the 10 s fragments are written every ten frames) until a write fails with
+    /// `reason`, which must happen before `fileLimit` bytes; `limitStarts` and `limitEnds` (may be empty) put the
+    /// limit in force while frames are written. The failure is logged once, the recording stops by itself and the
+    /// movie written so far is saved where the panel says.
+    void recordUntilAWriteFails(const std::string &temporaryFolder, int reason,
+                                const std::function<void()> &limitStarts, const std::function<void()> &limitEnds) {
+        Scene scene;
+        ZelGraphicsWindow *w = makeWindow(scene);
+        ASSERT_NE(w, nullptr);
+        w->setContentSize({320, 240});
+        animate(w, scene, 0.3);
+        makeMainWithoutFocus(w);
+        std::string saved = testFolder() + "/written-so-far.mov";
+        remove(saved.c_str());
+        ScopedEnvironment savePath("ZEL_SAVE_MOVIE_PATH", saved.c_str());
+        ScopedEnvironment temporary("TMPDIR", temporaryFolder.c_str());
+        LogCapture log;
+        w->toggleRecording();
+        ZelWindowRecorder *recorder = w->recorder;
+        ASSERT_NE(recorder, nullptr);
+        ZelRetain(recorder);
+        std::string movie = w->temporaryMovieURL;
+        ASSERT_EQ(movie.rfind(temporaryFolder + "/", 0), 0u) << movie;
+
+        std::vector<unsigned char> noise(320 * 240 * 4);
+        std::mt19937 random(7);
+        if (limitStarts)
+            limitStarts();
+        // 400 frames of noise take more than the limit.
+        for (int frame = 0; frame < 400 && recorder->writerStatus() == 1; ++frame) {
+            for (unsigned char &byte : noise)
+                byte = static_cast<unsigned char>(random());
+            ZelDispatch_sync(recorder->queue, [&] {
+                while (recorder->writerStatus() == 1 && !recorder->isReadyForMoreMediaData())
+                    std::this_thread::yield();
+                recorder->startTime -= 1;
+                recorder->appendBuffer(noise.data(), 320, 240);
+            });
+        }
+        // Every frame is written or has failed once the recorder is no longer ready for another.
+        EXPECT_TRUE(pumpUntil([&] { return recorder->writerStatus() != 1 || recorder->isReadyForMoreMediaData(); }));
+        if (limitEnds)
+            limitEnds();
+        EXPECT_EQ(recorder->writerStatus(), 3);
+        // Frames after the failure are dropped without a word.
+        ZelDispatch_sync(recorder->queue, [&] { recorder->appendBuffer(noise.data(), 320, 240); });
+
+        // The recording stops by itself, and the movie goes where the panel says.
+        EXPECT_TRUE(pumpUntil([&] { return w->recorder == nullptr; }));
+        EXPECT_EQ(recordItemTitle(), "Start Recording");
+        EXPECT_TRUE(pumpUntil([&] { return exists(saved) && !exists(movie); }));
+        ZelRelease(recorder);
+        log.stop();
+
+        std::vector<std::string> errors;
+        for (const std::string &line : log.lines())
+            if (line.find("Error") != std::string::npos)
+                errors.push_back(line);
+        ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
+        EXPECT_NE(errors[0].find(std::string("Couldn't write a frame: ") + strerror(reason) + "; recording stopped."),
+                  std::string::npos)
+            << errors[0];
+        EXPECT_EQ(log.count("isn't keeping up"), 0u);
+        std::map<std::string, std::string> written = probeMovie(saved);
+        EXPECT_EQ(written["codec_name"], "h264");
+        EXPECT_EQ(written["width"], "320");
+        EXPECT_GE(std::atoi(written["nb_read_frames"].c_str()), 10) << written["nb_read_frames"];
+        remove(saved.c_str());
+        w->resignMainWindow();
+        closeWindow(w);
+    }
 };
+
+TEST_F(RecorderTest, AFileSizeLimitStopsTheRecordingAndKeepsTheMovieWrittenSoFar) {
+    // Writes beyond the process's file size limit fail with EFBIG (once the signal that would end the process is
+    // ignored): the same failing write as a full disk, on any machine.
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < fileLimit)
+        GTEST_SKIP() << "The file size limit is below " << fileLimit << " bytes already.";
+    sighandler_t signalBefore = signal(SIGXFSZ, SIG_IGN);
+    recordUntilAWriteFails(
+        testFolder(), EFBIG,
+        [&] {
+            struct rlimit limited = before;
+            limited.rlim_cur = fileLimit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        },
+        [&] { ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0); });
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, signalBefore);
+}
+
+TEST_F(RecorderTest, AFullDiskStopsTheRecordingAndKeepsTheMovieWrittenSoFar) {
+    std::string disk = testFolder() + "/full-disk";
+    mkdir(disk.c_str(), 0700);
+    std::string options = "size=" + std::to_string(fileLimit) + ",mode=0700";
+    if (mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        GTEST_SKIP() << "A small file system can't be mounted here (" << strerror(errno)
+                     << "); the file size limit test covers the failing write.";
+    recordUntilAWriteFails(disk, ENOSPC, nullptr, nullptr);
+    umount2(disk.c_str(), MNT_DETACH);
+    rmdir(disk.c_str());
+}
 
 TEST_F(RecorderTest, TheMenuKeysRecordAQuickTimeMovieWithOneH264Track) {
     LogCapture log;
