@@ -90,45 +90,51 @@ void alert(const std::string &message) {
     run({"zenity", "--error", "--title=Save Movie", "--no-markup", "--text=" + message}, nullptr);
 }
 
+/// Copies the file, synced to its disk; false with errno set by the first step that failed.
 bool copyFile(const std::string &from, const std::string &to) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
     int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {
-        int saved = errno;
+        int failure = errno;
         close(in);
-        errno = saved;
+        errno = failure;
         return false;
     }
     std::vector<char> buffer(1 << 20);
-    bool ok = true;
-    for (;;) {
+    int failure = 0;
+    while (!failure) {
         ssize_t got = read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
-            ok = got == 0;
+        if (got < 0)
+            failure = errno;
+        if (got <= 0)
             break;
-        }
-        for (ssize_t done = 0; ok && done < got;) {
+        for (ssize_t done = 0; !failure && done < got;) {
             ssize_t wrote = write(out, buffer.data() + done, static_cast<size_t>(got - done));
-            if (wrote < 0 && errno != EINTR)
-                ok = false;
-            else if (wrote > 0)
+            if (wrote > 0)
                 done += wrote;
+            else if (wrote == 0)
+                failure = EIO; // no progress, and no reason given
+            else if (errno != EINTR)
+                failure = errno;
         }
-        if (!ok)
-            break;
     }
-    int saved = errno;
-    if (fsync(out) != 0)
-        ok = false;
-    if (close(out) != 0)
-        ok = false;
+    // A disk that fills up may say so only when the data is flushed: fsync and close report too.
+    if (fsync(out) != 0 && !failure)
+        failure = errno;
+    if (close(out) != 0 && !failure)
+        failure = errno;
     close(in);
-    errno = saved;
-    return ok;
+    errno = failure;
+    return !failure;
+}
+
+/// Whether the name ends in the movie's one extension.
+bool hasMovieExtension(const std::string &name) {
+    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".mov") == 0;
 }
 
 /// The user's home folder: $HOME, else the password database's; "" when neither names one.
@@ -187,7 +193,7 @@ std::string ZelSavePanel_saveInVideosFolder(const std::string &moviePath, const 
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     std::string base = proposedName;
-    if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".mov") == 0)
+    if (hasMovieExtension(base))
         base.resize(base.size() - 4);
     std::replace(base.begin(), base.end(), '/', '-');
     if (base.empty() || base[0] == '.')
@@ -264,7 +270,7 @@ void saveMovie(const std::string &moviePath, const std::string &proposedName, in
         break;
     }
     // The one allowed file type.
-    if (chosen.size() < 4 || chosen.compare(chosen.size() - 4, 4, ".mov") != 0)
+    if (!hasMovieExtension(chosen))
         chosen += ".mov";
     std::string error;
     switch (ZelSavePanel_moveMovie(moviePath, chosen, &error)) {
