@@ -4,7 +4,7 @@
 #include "node/zel.image/zel.image.shaderFilter_internal.h"
 #include "node/zel.image/zel.image.texelCentres_internal.h"
 
-#include <cstdio>
+#include <string>
 
 const char *zel_image_frost__moduleDetails =
     "{ \"title\" : \"Frost Image\", \"keywords\" : [ \"filter\", \"texture\", \"perlin\", \"simplex\", "
@@ -20,20 +20,22 @@ namespace {
 constexpr ZelInteger straightLineLimit = 4;
 
 /// The frosted-glass shader's triangle program for fixed counts: the frost include gives the straight-line maths
-/// when the counts are defined before it. The first line holds further defines.
-const char *straightLineSourceFormat = "#version 120\n"
-                                       "%s"
-                                       "#define ZEL_FROST_LEVELS %d\n"
-                                       "#define ZEL_FROST_ITERATIONS %d\n"
-                                       "#include \"ZelGlslFrost.glsl\"\n"
-                                       "uniform vec4 color;\n"
-                                       "varying vec2 fragmentTextureCoordinate;\n"
-                                       "varying vec4 fragmentVertexColor;\n"
-                                       "void main()\n"
-                                       "{\n"
-                                       "\tgl_FragColor = ZelGlsl_frost(fragmentTextureCoordinate, color * "
-                                       "fragmentVertexColor);\n"
-                                       "}\n";
+/// when the counts are defined before it; `defines` go first. Built as a string, it has room for any text.
+std::string straightLineSource(const char *defines, ZelInteger levels, ZelInteger iterations) {
+    std::string source = "#version 120\n";
+    source += defines;
+    source += "#define ZEL_FROST_LEVELS " + std::to_string(levels) + "\n";
+    source += "#define ZEL_FROST_ITERATIONS " + std::to_string(iterations) + "\n";
+    source += "#include \"ZelGlslFrost.glsl\"\n"
+              "uniform vec4 color;\n"
+              "varying vec2 fragmentTextureCoordinate;\n"
+              "varying vec4 fragmentVertexColor;\n"
+              "void main()\n"
+              "{\n"
+              "\tgl_FragColor = ZelGlsl_frost(fragmentTextureCoordinate, color * fragmentVertexColor);\n"
+              "}\n";
+    return source;
+}
 
 /// The noise of one iteration at each pixel, for a float image of the frost's size: the noise depends on the
 /// noise's values and the texture coordinate only, not on the picture.
@@ -102,12 +104,8 @@ ZelShader shaderFor(FrostInstance *instance, ZelInteger levels, ZelInteger itera
     if (levels > straightLineLimit || iterations > straightLineLimit)
         return instance->shader;
     ZelShader &shader = instance->straightLine[levels - 1][iterations - 1];
-    if (!shader) {
-        char source[512];
-        snprintf(source, sizeof source, straightLineSourceFormat, "", static_cast<int>(levels),
-                 static_cast<int>(iterations));
-        shader = makeFrostShader(source);
-    }
+    if (!shader)
+        shader = makeFrostShader(straightLineSource("", levels, iterations).c_str());
     return shader ? shader : instance->shader;
 }
 
@@ -140,9 +138,8 @@ ZelImage noiseFieldFor(FrostInstance *instance, const NoiseValues &values, ZelIn
     }
     if (!instance->fromNoiseFieldShader) {
         // The frost of one iteration with its noise read from the field (the levels are the field's).
-        char source[512];
-        snprintf(source, sizeof source, straightLineSourceFormat, "#define ZEL_FROST_NOISE_FIELD\n", 1, 1);
-        instance->fromNoiseFieldShader = makeFrostShader(source);
+        instance->fromNoiseFieldShader =
+            makeFrostShader(straightLineSource("#define ZEL_FROST_NOISE_FIELD\n", 1, 1).c_str());
     }
     return instance->fromNoiseFieldShader ? instance->noiseField : nullptr;
 }
