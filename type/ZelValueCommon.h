@@ -47,9 +47,6 @@ __attribute__((format(printf, 1, 2))) inline char *ZelValue_format(const char *f
     return text;
 }
 
-/// A malloc'd copy of `text` (NULL gives NULL).
-inline char *ZelValue_copy(const char *text) { return text ? strdup(text) : nullptr; }
-
 /// The plain (flags 0) JSON text of `json`, malloc'd; `json` is released. NULL JSON gives "null".
 inline char *ZelValue_takeJsonString(json_object *json) {
     char *text = strdup(json_object_to_json_string_ext(json, JSON_C_TO_STRING_PLAIN));
