@@ -717,10 +717,8 @@ TEST_F(ChannelsTest, NumbersOutOfRangeAreRefusedAndChangeNothing) {
         double held;
     } taken[] = {{"1.7e308", 1.7e308}, {"-1e-400", 0}, {"18446744073709551615", 18446744073709551615.0}, {"0.5", 0.5}};
     for (const Taken &t : taken) {
-        EXPECT_TRUE(Json(runner.send(std::string(R"({"request":"setPublishedInput","name":"Speed","value":)") +
-                                     t.value + "}"))
-                        .flag("ok"))
-            << t.value;
+        std::string request = std::string(R"({"request":"setPublishedInput","name":"Speed","value":)") + t.value + "}";
+        EXPECT_TRUE(Json(runner.send(request)).flag("ok")) << t.value;
         EXPECT_EQ(speedOf(runner), t.held) << t.value;
     }
 }
