@@ -1,0 +1,168 @@
+// Recording in the program when its temporary folder fills up: the bundle's executable under the X server of
+// DISPLAY, its temporary folder (TMPDIR) on a small file system of its own, a recording started with the File
+// menu's key. The first write that fails is logged once, the recording stops by itself, the movie written so far is
+// saved where a stopped recording is saved (and ffprobe reads it), and the program runs on until it is stopped.
+// Mounting the small file system needs root; where it can't be mounted the test is skipped.
+
+// GoogleTest before Xlib: Xlib's macros (None, Bool) would break its declarations.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/ZelProgramDriver.h"
+#include "tests/support/ZelTestMovie.h"
+
+#include <dirent.h>
+#include <map>
+#include <memory>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace ZelProgramDriver;
+
+const std::string program = ZEL_PROGRAM;
+const std::string windowClass = "ZelComposition";
+
+/// Software rendering is slow, slower still under the sanitizers: every wait is generous and polls.
+const int startTimeoutMs = 120000;
+/// The movie's fragments are written every 10 s of recording; the first one overflows the small file system.
+const int writeFailureTimeoutMs = 120000;
+/// Smaller than 10 s of the program's movie, larger than its first frames.
+const char *const smallDiskOptions = "size=512k,mode=0700";
+
+/// The names of the entries in `path`.
+std::vector<std::string> entries(const std::string &path) {
+    std::vector<std::string> names;
+    if (DIR *directory = opendir(path.c_str())) {
+        while (dirent *entry = readdir(directory)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(directory);
+    }
+    return names;
+}
+
+/// The lines of `log` that contain `text`.
+std::vector<std::string> linesWith(const std::string &log, const std::string &text) {
+    std::istringstream lines(log);
+    std::vector<std::string> found;
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find(text) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+std::string tail(const std::string &log, size_t bytes = 4000) {
+    return log.size() <= bytes ? log : "..." + log.substr(log.size() - bytes);
+}
+
+class ZelProgramRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char *tmp = getenv("TMPDIR");
+        savedTmpdir = tmp ? std::make_unique<std::string>(tmp) : nullptr;
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zel-recording-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no folder for the test";
+        folder = pattern;
+        disk = folder + "/disk";
+        mkdir(disk.c_str(), 0700);
+        if (mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, smallDiskOptions) != 0)
+            GTEST_SKIP() << "A small file system can't be mounted here (" << strerror(errno)
+                         << "); the recorder's own test covers the failing write with a file size limit.";
+        mounted = true;
+        pollUntil(
+            [&] {
+                server = std::make_unique<XServer>();
+                return server->open();
+            },
+            10000, 200);
+        ASSERT_TRUE(server->open()) << "no X server: DISPLAY must name one (tools/test.sh starts Xvfb)";
+        // The movie being recorded goes to the program's temporary folder.
+        setenv("TMPDIR", disk.c_str(), 1);
+    }
+
+    void TearDown() override {
+        if (process && process->running()) {
+            process->kill(SIGKILL);
+            process->waitForExit(20000);
+        }
+        if (savedTmpdir)
+            setenv("TMPDIR", savedTmpdir->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        if (mounted)
+            umount2(disk.c_str(), MNT_DETACH);
+        if (!folder.empty())
+            std::system(("rm -rf '" + folder + "'").c_str());
+    }
+
+    std::string folder, disk;
+    bool mounted = false;
+    std::unique_ptr<std::string> savedTmpdir;
+    std::unique_ptr<XServer> server;
+    std::unique_ptr<Process> process;
+};
+
+TEST_F(ZelProgramRecordingTest, AFullTemporaryFolderStopsTheRecordingAndTheMovieWrittenSoFarIsSaved) {
+    const std::string saved = folder + "/saved.mov";
+    const std::string controlAddress = "ipc://" + folder + "/control",
+                      telemetryAddress = "ipc://" + folder + "/telemetry";
+    std::set<Window> before = server->windowsOfClass(windowClass);
+    process = std::make_unique<Process>();
+    ASSERT_TRUE(process->start(program, {"--zel-control=" + controlAddress, "--zel-telemetry=" + telemetryAddress},
+                               {"ZEL_SAVE_MOVIE_PATH=" + saved}, folder + "/program"))
+        << process->error();
+    Channels channels(controlAddress, telemetryAddress);
+    Window window = server->waitForNewWindow(windowClass, before, *process, startTimeoutMs);
+    ASSERT_NE(window, 0u) << "the program's window never appeared; its log:\n" << tail(process->err());
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            Picture picture = server->capture(window);
+            return !picture.empty() && picture.spread() > 2.0;
+        },
+        startTimeoutMs, 100))
+        << "the window never showed a picture";
+
+    ASSERT_EQ(runCommand({"xdotool", "windowfocus", std::to_string(window)}), 0) << "xdotool couldn't focus";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+alt+e"}), 0) << "xdotool couldn't type";
+    ASSERT_TRUE(pollUntil([&] { return !entries(disk).empty(); }, startTimeoutMs)) << "no recording began; log:\n"
+                                                                                   << tail(process->err());
+
+    // The disk fills up; the recording stops and its movie moves out of the temporary folder to the chosen place.
+    ASSERT_TRUE(
+        pollUntil([&] { return !linesWith(process->err(), "Couldn't write a frame").empty(); }, writeFailureTimeoutMs))
+        << "no write failed; log:\n"
+        << tail(process->err());
+    EXPECT_TRUE(pollUntil([&] { return entries(disk).empty() && access(saved.c_str(), F_OK) == 0; }, 60000))
+        << "the movie wasn't saved; log:\n"
+        << tail(process->err());
+    // The program draws on, no longer recording: nothing more is written or reported.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(process->running()) << "the program ended; log:\n" << tail(process->err());
+    EXPECT_TRUE(entries(disk).empty());
+
+    std::string reply = channels.request("{\"request\":\"stop\"}");
+    EXPECT_TRUE(Json(reply).boolean("ok")) << "stop -> " << (reply.empty() ? "(no reply)" : reply);
+    EXPECT_TRUE(process->waitForExit(60000)) << "the program didn't end after it was stopped";
+    EXPECT_EQ(process->exitStatus(), 0) << "signal " << process->signal();
+
+    std::string log = process->err();
+    std::vector<std::string> errors = linesWith(log, "Error");
+    ASSERT_EQ(errors.size(), 1u) << "log:\n" << tail(log);
+    EXPECT_NE(errors[0].find("Error: Couldn't write a frame: No space left on device; recording stopped."),
+              std::string::npos)
+        << errors[0];
+    // Frames that came after the failure were dropped without a warning each.
+    EXPECT_TRUE(linesWith(log.substr(log.find(errors[0])), "isn't keeping up").empty()) << "log:\n" << tail(log);
+
+    std::map<std::string, std::string> movie = probeMovie(saved);
+    ASSERT_FALSE(movie.empty()) << "ffprobe can't read the saved movie " << saved;
+    EXPECT_EQ(movie["codec_name"], "h264");
+    EXPECT_GT(std::atoi(movie["nb_read_frames"].c_str()), 0) << movie["nb_read_frames"];
+}
+
+} // namespace
