@@ -8,6 +8,7 @@
 #include "platform/heap/ZelEventLoop.h"
 #include "platform/heap/ZelHeap.h"
 #include "platform/heap/ZelLog.h"
+#include "platform/x11/ZelX11.h"
 
 #include <EGL/egl.h>
 
@@ -393,7 +394,10 @@ void ZelGraphicsLayer::frameBlock() {
     glDeleteTextures(1, &texture);
     ZelGlPool_logVRAMFreed(bytes);
     glFlush();
-    // The window surface is double-buffered: the frame reaches the window with the swap.
+    // The window surface is double-buffered: the frame reaches the window with the swap. Not once the X server is
+    // gone: Mesa's swap then never returns.
+    if (ZelX11_isConnectionLost())
+        return;
     if (!eglSwapBuffers(ZelGlContext_getEglDisplay(), static_cast<EGLSurface>(eglSurface_)))
         ZEL_LOG("Error: Couldn't show the window's frame (0x%x).", eglGetError());
     framesDrawn_.fetch_add(1);

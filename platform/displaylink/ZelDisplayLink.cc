@@ -25,6 +25,10 @@ int64_t monotonicNanoseconds() {
     return static_cast<int64_t>(ts.tv_sec) * nanosecondsPerSecond + ts.tv_nsec;
 }
 
+/// Should the server go while the rate is read, the calls fail and the rate is unknown: Xlib then marks the connection
+/// dead instead of ending the process from this thread under the others.
+void keepProcessOnConnectionLost(Display *, void *) {}
+
 // The rate of the primary output's mode (else the first connected output's), or 0 when the server reports none.
 double queryRandrRate() {
     const char *display = getenv("DISPLAY");
@@ -33,6 +37,7 @@ double queryRandrRate() {
     Display *dpy = XOpenDisplay(nullptr);
     if (!dpy)
         return 0;
+    XSetIOErrorExitHandler(dpy, keepProcessOnConnectionLost, nullptr);
     double rate = 0;
     int eventBase, errorBase;
     if (XRRQueryExtension(dpy, &eventBase, &errorBase)) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -29,6 +30,9 @@ std::atomic<int> receivedSignal{0};
 // The signal not yet handled. The pipe's bytes are only wake-ups: a byte dropped because the pipe was full of
 // wake-ups still leaves the signal here, and the full pipe still wakes the loop.
 std::atomic<int> pendingSignal{0};
+// ZelEventLoop_stopAfterFailure was called; `failurePending` until the loop has handed the failure on.
+std::atomic<bool> failed{false};
+std::atomic<bool> failurePending{false};
 
 struct Source {
     int id;
@@ -97,6 +101,22 @@ void handleSignal(int signalNumber) {
     raise(signalNumber);
 }
 
+void handleFailure() {
+    ZelEventLoopStopHandler handler;
+    void *context;
+    {
+        std::lock_guard lock(stopMutex);
+        handler = stopHandler;
+        context = stopContext;
+    }
+    if (handler) {
+        handler(0, context);
+        return;
+    }
+    // Nothing to stop cleanly; the caller has logged what failed.
+    exit(EXIT_FAILURE);
+}
+
 void readPipe() {
     unsigned char buffer[64];
     for (;;) {
@@ -104,6 +124,8 @@ void readPipe() {
         if (count <= 0)
             break;
     }
+    if (failurePending.exchange(false))
+        handleFailure();
     int signalNumber = pendingSignal.exchange(0);
     if (signalNumber != 0)
         handleSignal(signalNumber);
@@ -265,6 +287,15 @@ extern "C" void ZelEventLoop_removeSource(int sourceId) {
 }
 
 extern "C" void ZelEventLoop_wake(void) { writeWakeByte(0); }
+
+extern "C" void ZelEventLoop_stopAfterFailure(void) {
+    if (failed.exchange(true))
+        return;
+    // The pipe is made here too: the loop may not have run yet when the failure comes.
+    ensurePipe();
+    failurePending = true;
+    writeWakeByte(0);
+}
 
 extern "C" void ZelEventLoop_setStopHandler(ZelEventLoopStopHandler handler, void *context) {
     std::lock_guard lock(stopMutex);

@@ -4,6 +4,7 @@
 // Threads: ZelEventLoop_processEvent runs on the main thread only; the other functions may be called from any thread.
 // Signals: SIGINT and SIGTERM only write a byte into a self-pipe; the loop reads it on the main thread and asks the
 // runtime state to stop the composition cleanly (when there is none, the process ends as the signal would end it).
+// A failure that the program can't run on after (the X server gone) takes the same way, and makes the exit status 1.
 #pragma once
 
 #include "platform/dispatch/ZelDispatch.h"
@@ -45,6 +46,12 @@ void ZelEventLoop_removeSource(int sourceId);
 
 /// Makes a waiting ZelEventLoop_processEvent return soon. Any thread; async-signal-safe.
 void ZelEventLoop_wake(void);
+
+/// The program can't go on (the connection to the X server is lost): the loop asks the runtime state, on the main
+/// thread, to stop the composition as a termination signal does, and the runtime state then ends the process with
+/// status 1; without a runtime state the loop ends the process with status 1 at once. The caller has said what
+/// failed. Any thread, any locks held; returns at once; calls after the first add nothing.
+void ZelEventLoop_stopAfterFailure(void);
 
 #ifdef __cplusplus
 }

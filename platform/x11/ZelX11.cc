@@ -8,6 +8,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
@@ -31,6 +32,10 @@ struct State {
     Display *display = nullptr;
     int randrEventBase = -1;
     int xinputOpcode = -1;
+    /// The event loop's source for the connection; 0 once it is removed.
+    std::atomic<int> sourceId{0};
+    /// The connection to the server was found broken.
+    std::atomic<bool> lost{false};
 
     // Guards the registries and the record of the handler running now.
     std::mutex mutex;
@@ -160,11 +165,24 @@ int logProtocolError(Display *display, XErrorEvent *error) {
     return 0;
 }
 
-/// Xlib ends the process after this returns; the log says why.
-int logConnectionLost(Display *) {
-    ZEL_LOG("Error: Lost the connection to the X server.");
+/// Xlib calls this on the thread that found the connection broken, for any connection of the process (they all go to
+/// the server of DISPLAY). Xlib's default would end the process from that thread while the composition's threads
+/// still draw; the program is stopped from the main thread instead, as a stop request stops it.
+int stopOnConnectionLost(Display *) {
+    State &s = state();
+    if (s.lost.exchange(true))
+        return 0;
+    ZEL_LOG("Error: Lost the connection to the X server; the program ends.");
+    // The dead connection's socket stays readable; nothing more is to be read from it.
+    if (int sourceId = s.sourceId.exchange(0))
+        ZelEventLoop_removeSource(sourceId);
+    ZelEventLoop_stopAfterFailure();
     return 0;
 }
+
+/// Instead of ending the process, Xlib marks the connection dead: later calls on it return without any I/O, so the
+/// threads that still draw or close windows while the program stops find their calls failing, not the process gone.
+void keepProcessOnConnectionLost(Display *, void *) {}
 
 void open(State &s) {
     const char *name = getenv("DISPLAY");
@@ -196,10 +214,13 @@ void open(State &s) {
     }
 
     XSetErrorHandler(logProtocolError);
-    XSetIOErrorHandler(logConnectionLost);
+    XSetIOErrorHandler(stopOnConnectionLost);
+    XSetIOErrorExitHandler(display, keepProcessOnConnectionLost, nullptr);
     s.display = display;
-    if (!ZelEventLoop_addSource(ConnectionNumber(display), handleEvents, hasPending, nullptr))
+    int sourceId = ZelEventLoop_addSource(ConnectionNumber(display), handleEvents, hasPending, nullptr);
+    if (!sourceId)
         ZEL_LOG("Error: Couldn't serve the X display's events on the main thread.");
+    s.sourceId = sourceId;
 }
 
 /// Waits until no handler matching `isCalling` runs on another thread. Called with the lock held.
@@ -217,6 +238,8 @@ struct _XDisplay *ZelX11_getDisplay(void) {
     std::call_once(s.opened, [&] { open(s); });
     return s.display;
 }
+
+bool ZelX11_isConnectionLost(void) { return state().lost.load(); }
 
 bool ZelX11_addWindowHandler(unsigned long window, ZelX11EventHandler handler, void *context) {
     if (!window || !handler) {
@@ -282,7 +305,8 @@ int ZelX11_getRandrEventBase(void) {
 }
 
 void ZelX11_flush(void) {
-    if (Display *display = ZelX11_getDisplay())
+    Display *display = ZelX11_getDisplay();
+    if (display && !ZelX11_isConnectionLost())
         XFlush(display);
 }
 

@@ -10,7 +10,12 @@
 // module held, so they may register and unregister handlers (their own included). Xlib requests from other
 // threads are safe (XInitThreads); reading events is the main thread's alone.
 // Errors: X protocol errors (a request about a window that has gone ...) are logged as "Error:" lines and the
-// program goes on; Xlib's default would end the process.
+// program goes on; Xlib's default would end the process. A lost connection (the server killed, the socket gone) is
+// logged once and handed to the event loop (ZelEventLoop_stopAfterFailure), which stops the composition from the main
+// thread and ends the process with status 1; Xlib's default would end it at once, from whichever thread found the
+// loss, under the threads that still draw. From then on Xlib's calls on the dead connection return without I/O (the
+// display stays valid), and the connection is no longer served. A module that opens a connection of its own gives it
+// an exit handler that returns (XSetIOErrorExitHandler), or the loss still ends the process from the module's thread.
 // Ownership: the display belongs to this module; nobody closes it.
 #pragma once
 
@@ -31,6 +36,8 @@ typedef void (*ZelX11EventHandler)(const union _XEvent *event, void *context);
 /// The shared X display (an Xlib `Display *`), opened on the first call; NULL when DISPLAY is not set or the server
 /// cannot be reached (logged once).
 struct _XDisplay *ZelX11_getDisplay(void);
+/// True once the connection to the X server was found broken.
+bool ZelX11_isConnectionLost(void);
 
 /// Routes the events of X window `window` to handler(event, context) on the main thread; a second registration for
 /// the same window replaces the first. False (logged) without a display, for window 0 or a NULL handler.

@@ -1,0 +1,236 @@
+// The program and its X display: the bundle's executable runs under an X server of the test's own (Xvfb), which the
+// test kills while the program animates, as a crashed or stopped X server goes. The program must end by itself, with
+// a non-zero status and not by a signal, say why in one error line, and leave no socket file of its control and
+// telemetry channels behind.
+
+// GoogleTest before Xlib: Xlib's macros (None, Bool) would break its declarations.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/ZelProgramDriver.h"
+
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace ZelProgramDriver;
+
+const std::string program = ZEL_PROGRAM;
+const std::string windowClass = "ZelComposition";
+
+/// Software rendering is slow, slower still under the sanitizers: every wait is generous and polls. The wait for
+/// the end only bounds a hang; the program is expected to end within seconds.
+const int startTimeoutMs = 120000;
+const int endTimeoutMs = 60000;
+
+/// The server is killed this many times: the crash that it used to cause came now and then.
+const int rounds = 8;
+
+/// Freed memory is filled with this byte, so that a use after free while the program ends shows.
+const char *const perturbMemory = "MALLOC_PERTURB_=165";
+
+/// The lines of a log that report a problem: errors, warnings, sanitizer reports, aborts.
+std::vector<std::string> problemLines(const std::string &log) {
+    std::istringstream lines(log);
+    std::string line;
+    std::vector<std::string> problems;
+    while (std::getline(lines, line)) {
+        std::string lower = line;
+        for (char &c : lower)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        for (const char *word : {"error", "warning", "sanitizer", "abort", "couldn't", "leak"})
+            if (lower.find(word) != std::string::npos) {
+                problems.push_back(line);
+                break;
+            }
+    }
+    return problems;
+}
+
+/// An Xvfb of the test's own, which it may kill; it also ends with the test program.
+class PrivateServer {
+public:
+    PrivateServer() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = ZelTestChildProcess::spawnServer(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
+        close(fds[1]);
+        // Xvfb writes its display number once it accepts connections.
+        char c;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number_ += c;
+        close(fds[0]);
+    }
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
+    ~PrivateServer() { kill(); }
+
+    /// ":<number>", or "" when the server didn't start.
+    std::string display() const { return number_.empty() ? "" : ":" + number_; }
+
+    /// Ends the server at once, as a crash would, and reaps it.
+    void kill() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string number_;
+};
+
+/// A private temporary folder for the channels' sockets, removed with what is in it.
+class Folder {
+public:
+    Folder() {
+        const char *tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zel-display-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    ~Folder() {
+        if (!path_.empty())
+            std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+
+    const std::string &path() const { return path_; }
+
+    /// The names of the entries in the folder, comma-separated.
+    std::string entries() const {
+        std::string names;
+        if (DIR *directory = opendir(path_.c_str())) {
+            while (dirent *entry = readdir(directory)) {
+                std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    names += (names.empty() ? "" : ", ") + name;
+            }
+            closedir(directory);
+        }
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+class ZelProgramDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder.path().empty()) << "no temporary folder";
+        const char *display = getenv("DISPLAY");
+        savedDisplay = display ? std::make_unique<std::string>(display) : nullptr;
+        logsBase = ::testing::TempDir() + "ZelProgramDisplayTest." + std::to_string(getpid()) + ".";
+    }
+
+    void TearDown() override {
+        if (savedDisplay)
+            setenv("DISPLAY", savedDisplay->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+    /// The program's DISPLAY (and this process's, for the driver's connection); NULL unsets it.
+    static void useDisplay(const char *display) {
+        if (display)
+            setenv("DISPLAY", display, 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+    /// Starts the program as a runner does, with its channels in the private folder, and `extra` arguments.
+    void start(const std::string &name, const std::vector<std::string> &extra = {}) {
+        std::vector<std::string> arguments{"--zel-control=ipc://" + folder.path() + "/control",
+                                           "--zel-telemetry=ipc://" + folder.path() + "/telemetry"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        process = std::make_unique<Process>();
+        ASSERT_TRUE(process->start(program, arguments, {perturbMemory}, logsBase + name)) << process->error();
+    }
+
+    /// The last lines of a log, for failure messages.
+    static std::string tail(const std::string &log, size_t bytes = 4000) {
+        return log.size() <= bytes ? log : "..." + log.substr(log.size() - bytes);
+    }
+
+    /// Waits for the program to end by itself (it is killed after the bound); false when it didn't.
+    bool waitForEnd(const std::string &what) {
+        bool ended = process->waitForExit(endTimeoutMs);
+        EXPECT_TRUE(ended) << what << ": the program didn't end; its log:\n" << tail(process->err());
+        if (!ended) {
+            process->kill(SIGABRT);
+            process->waitForExit(20000);
+        }
+        return ended;
+    }
+
+    /// Checks that the program ended with status 1, not by a signal, with `line` as its only problem line, and left
+    /// no socket file behind.
+    void expectFailedEnd(const std::string &what, const std::string &line) {
+        std::string log = process->err();
+        EXPECT_EQ(process->signal(), 0) << what << ": ended by a signal; log:\n" << tail(log);
+        EXPECT_EQ(process->exitStatus(), 1) << what << "; log:\n" << tail(log);
+        std::vector<std::string> problems = problemLines(log);
+        EXPECT_EQ(problems.size(), 1u) << what << ": one error line was expected; log:\n" << tail(log);
+        EXPECT_TRUE(!problems.empty() && problems[0].find(line) != std::string::npos)
+            << what << ": the error line doesn't say \"" << line << "\"; log:\n"
+            << tail(log);
+        EXPECT_EQ(folder.entries(), "") << what << ": left behind in " << folder.path();
+    }
+
+    Folder folder;
+    std::unique_ptr<std::string> savedDisplay;
+    std::string logsBase;
+    std::unique_ptr<Process> process;
+};
+
+TEST_F(ZelProgramDisplayTest, LosingTheXServerEndsTheProgramWithAnError) {
+    for (int round = 0; round < rounds; ++round) {
+        std::string what = "round " + std::to_string(round);
+        PrivateServer server;
+        ASSERT_NE(server.display(), "") << "Xvfb didn't start";
+        useDisplay(server.display().c_str());
+        auto x = std::make_unique<XServer>();
+        ASSERT_TRUE(x->open()) << what << ": no connection to the private X server";
+        std::set<Window> before = x->windowsOfClass(windowClass);
+        ASSERT_NO_FATAL_FAILURE(start("lost." + std::to_string(round)));
+
+        // The program animates: its window shows a picture, and then another one.
+        Window window = x->waitForNewWindow(windowClass, before, *process, startTimeoutMs);
+        ASSERT_NE(window, 0u) << what << ": the window never appeared; log:\n" << tail(process->err());
+        Picture first;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                first = x->capture(window);
+                return !first.empty() && first.spread() > 2.0;
+            },
+            startTimeoutMs, 100))
+            << what << ": the window never showed a picture";
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                Picture next = x->capture(window);
+                return !next.empty() && next.difference(first) > 0.5;
+            },
+            startTimeoutMs, 100))
+            << what << ": the picture never changed";
+
+        // The driver's own connection goes first: Xlib would end this test when the server goes.
+        x.reset();
+        ASSERT_TRUE(process->running()) << what << ": the program ended early; log:\n" << tail(process->err());
+        server.kill();
+
+        if (!waitForEnd(what))
+            return;
+        expectFailedEnd(what, "Error: Lost the connection to the X server");
+        if (HasFailure())
+            return;
+    }
+}
+
+} // namespace
