@@ -224,6 +224,18 @@ extern "C" void zelInit(int argc, char **argv) {
         exit(EXIT_FAILURE);
     }
 
+    // A program that draws (it holds the X11 layer) can do nothing without an X display: it ends at once, before its
+    // channels open and the composition starts, rather than run with windows that can't exist. The layer is looked up
+    // by name, as ZelApp_init is below: an executable without it needs no display.
+    using OpenDisplay = void *(*)(const char **problem);
+    if (auto openDisplay = reinterpret_cast<OpenDisplay>(dlsym(RTLD_DEFAULT, "ZelX11_openDisplay"))) {
+        const char *problem = nullptr;
+        if (!openDisplay(&problem)) {
+            ZEL_LOG("Error: %s The composition can't be started without an X display.", problem ? problem : "");
+            exit(EXIT_FAILURE);
+        }
+    }
+
     // The executable's own image: glibc opens it only as the main program's handle, which the executable's exported
     // entry points (it is linked with -rdynamic) are reached through.
     void *executableHandle = dlopen(nullptr, RTLD_NOW);

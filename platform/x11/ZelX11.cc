@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 
@@ -30,6 +31,10 @@ struct Handler {
 struct State {
     std::once_flag opened;
     Display *display = nullptr;
+    /// Why there is no display, when there is none; without DISPLAY that is only a warning: a program may draw
+    /// nothing on screen.
+    std::string problem;
+    bool problemIsWarning = false;
     int randrEventBase = -1;
     int xinputOpcode = -1;
     /// The event loop's source for the connection; 0 once it is removed.
@@ -187,17 +192,18 @@ void keepProcessOnConnectionLost(Display *, void *) {}
 void open(State &s) {
     const char *name = getenv("DISPLAY");
     if (!name || !*name) {
-        ZEL_LOG("Warning: DISPLAY is not set; there is no X display for windows or screens.");
+        s.problem = "DISPLAY is not set; there is no X display for windows or screens.";
+        s.problemIsWarning = true;
         return;
     }
     // Must precede every other Xlib call: windows draw and change properties from their own threads.
     if (!XInitThreads()) {
-        ZEL_LOG("Error: Couldn't initialise Xlib for threads.");
+        s.problem = "Couldn't initialise Xlib for threads.";
         return;
     }
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
-        ZEL_LOG("Error: Couldn't open X display \"%s\".", name);
+        s.problem = std::string("Couldn't open X display \"") + name + "\".";
         return;
     }
 
@@ -235,7 +241,19 @@ extern "C" {
 
 struct _XDisplay *ZelX11_getDisplay(void) {
     State &s = state();
+    std::call_once(s.opened, [&] {
+        open(s);
+        if (!s.display)
+            ZEL_LOG("%s%s", s.problemIsWarning ? "Warning: " : "Error: ", s.problem.c_str());
+    });
+    return s.display;
+}
+
+struct _XDisplay *ZelX11_openDisplay(const char **problem) {
+    State &s = state();
     std::call_once(s.opened, [&] { open(s); });
+    if (problem)
+        *problem = s.display ? nullptr : s.problem.c_str();
     return s.display;
 }
 

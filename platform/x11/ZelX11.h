@@ -36,6 +36,10 @@ typedef void (*ZelX11EventHandler)(const union _XEvent *event, void *context);
 /// The shared X display (an Xlib `Display *`), opened on the first call; NULL when DISPLAY is not set or the server
 /// cannot be reached (logged once).
 struct _XDisplay *ZelX11_getDisplay(void);
+/// As ZelX11_getDisplay, for a program that can't run without a display and says so itself: a failure is not logged;
+/// `problem` (may be NULL) is set to NULL when there is a display, otherwise to a sentence saying why there is none,
+/// valid until the process ends.
+struct _XDisplay *ZelX11_openDisplay(const char **problem);
 /// True once the connection to the X server was found broken.
 bool ZelX11_isConnectionLost(void);
 

@@ -1,5 +1,6 @@
 // The program and its X display: the bundle's executable runs under an X server of the test's own (Xvfb), which the
-// test kills while the program animates, as a crashed or stopped X server goes. The program must end by itself, with
+// test kills while the program animates, as a crashed or stopped X server goes; and it is started with no X display
+// at all (DISPLAY not set, or naming a display that has no server). Either way the program must end by itself, with
 // a non-zero status and not by a signal, say why in one error line, and leave no socket file of its control and
 // telemetry channels behind.
 
@@ -84,6 +85,16 @@ private:
     pid_t pid_ = -1;
     std::string number_;
 };
+
+/// A display number that no X server has: neither its socket nor its lock file exists.
+std::string displayWithoutServer() {
+    struct stat info {};
+    for (int number = 59;; ++number) {
+        std::string n = std::to_string(number);
+        if (stat(("/tmp/.X11-unix/X" + n).c_str(), &info) != 0 && stat(("/tmp/.X" + n + "-lock").c_str(), &info) != 0)
+            return ":" + n;
+    }
+}
 
 /// A private temporary folder for the channels' sockets, removed with what is in it.
 class Folder {
@@ -232,5 +243,35 @@ TEST_F(ZelProgramDisplayTest, LosingTheXServerEndsTheProgramWithAnError) {
             return;
     }
 }
+
+struct NoDisplayCase {
+    const char *name;
+    bool setDisplay; ///< DISPLAY names a display that has no server; otherwise DISPLAY is not set
+};
+
+class ZelProgramNoDisplayTest : public ZelProgramDisplayTest, public ::testing::WithParamInterface<NoDisplayCase> {};
+
+TEST_P(ZelProgramNoDisplayTest, EndsAtOnceWithAnError) {
+    const NoDisplayCase &c = GetParam();
+    std::string display = displayWithoutServer();
+    useDisplay(c.setDisplay ? display.c_str() : nullptr);
+    ASSERT_NO_FATAL_FAILURE(start(c.name));
+    if (!waitForEnd(c.name))
+        return;
+    expectFailedEnd(c.name, "The composition can't be started without an X display.");
+    EXPECT_NE(process->err().find(c.setDisplay ? "Couldn't open X display \"" + display + "\"." : "DISPLAY is not set"),
+              std::string::npos)
+        << process->err();
+}
+
+const NoDisplayCase noDisplayCases[] = {
+    {"DisplayNotSet", false},
+    {"DisplayWithoutServer", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ZelProgramNoDisplayTest, ::testing::ValuesIn(noDisplayCases),
+                         [](const ::testing::TestParamInfo<NoDisplayCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
