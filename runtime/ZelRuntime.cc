@@ -31,15 +31,16 @@ ZelRuntimeState *runtimeState = nullptr;
 /// than leaked.
 ZelCompositionState *volatile startState = nullptr;
 
-/// The largest process id the system hands out (the kernel's own limit when it can't be read).
+/// The largest process id the system hands out: one less than the kernel's pid_max, which ids stay below (the
+/// kernel's own limit when it can't be read).
 long long largestProcessId() {
-    long long largest = 4194304;
+    long long limit = 4194304;
     if (FILE *file = fopen("/proc/sys/kernel/pid_max", "r")) {
-        if (fscanf(file, "%lld", &largest) != 1 || largest < 1)
-            largest = 4194304;
+        if (fscanf(file, "%lld", &limit) != 1 || limit < 2)
+            limit = 4194304;
         fclose(file);
     }
-    return largest;
+    return limit - 1;
 }
 
 /// Reads the value of `option` as a number from 1 to `largest`; otherwise says why in `errors` and leaves `out`.

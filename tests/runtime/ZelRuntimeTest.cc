@@ -22,6 +22,13 @@ using ZelTestProcess::run;
 const std::string composition = ZEL_TEST_COMPOSITION;
 const std::string empty = ZEL_TEST_EMPTY;
 
+/// The kernel's pid_max: process ids stay below it.
+long long pidMax() {
+    long long limit = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> limit;
+    return limit;
+}
+
 std::string usageFor(const std::string &program) {
     return "Usage: " + program +
            " [options]\nOptions:\n"
@@ -167,6 +174,27 @@ TEST(ZelRuntimeTest, OptionValuesThatCantBeUsedAreRefusedBeforeTheStart) {
     }
     EXPECT_EQ(readFile(file), "keep me");
     unlink(file.c_str());
+}
+
+TEST(ZelRuntimeTest, TheLargestRunnerPidIsOneBelowPidMax) {
+    long long limit = pidMax();
+    ASSERT_GT(limit, 1) << "/proc/sys/kernel/pid_max can't be read";
+    std::string range = "out of range (1 to " + std::to_string(limit - 1) + ").";
+    struct Case {
+        long long pid;
+        bool accepted;
+    } cases[] = {{limit - 1, true}, {limit, false}};
+    for (const Case &c : cases) {
+        std::string pid = std::to_string(c.pid);
+        // No such runner, most likely: then the composition stops before it starts, which ends the program well.
+        Result r = run(composition, {"--zel-runner-pid=" + pid}, {"ZEL_TEST_COMPOSITION_MODE=report"});
+        EXPECT_EQ(r.exitStatus, c.accepted ? 0 : 1) << pid << "\n" << r.err;
+        EXPECT_EQ(r.err.find("Error: The value '" + pid + "' of the option --zel-runner-pid is " + range) ==
+                      std::string::npos,
+                  c.accepted)
+            << pid << "\n"
+            << r.err;
+    }
 }
 
 TEST(ZelRuntimeTest, AControlChannelOnEveryInterfaceIsWarnedAbout) {
