@@ -42,8 +42,8 @@ void runnerEnded(ZelRunnerWatch *watch, const char *how) {
             ZEL_LOG("The runner %s; the composition continues without it.", how);
         return;
     }
-    if (ZelIsDebugEnabled())
-        ZEL_LOG("The runner %s; stopping the composition.", how);
+    // Said always: a runner already gone at the start would otherwise end the program without a word.
+    ZEL_LOG("The runner %s; stopping the composition.", how);
     watch->runtimeState->stopCompositionAsOrderedByComposition();
 }
 

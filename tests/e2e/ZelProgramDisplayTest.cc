@@ -2,7 +2,8 @@
 // test kills while the program animates, as a crashed or stopped X server goes; and it is started with no X display
 // at all (DISPLAY not set, or naming a display that has no server). Either way the program must end by itself, with
 // a non-zero status and not by a signal, say why in one error line, and leave no socket file of its control and
-// telemetry channels behind.
+// telemetry channels behind. A runner already gone when the program starts ends it too, with status 0 and a line
+// that says so.
 
 // GoogleTest before Xlib: Xlib's macros (None, Bool) would break its declarations.
 #include <gtest/gtest.h>
@@ -242,6 +243,27 @@ TEST_F(ZelProgramDisplayTest, LosingTheXServerEndsTheProgramWithAnError) {
         if (HasFailure())
             return;
     }
+}
+
+TEST_F(ZelProgramDisplayTest, ARunnerAlreadyGoneAtTheStartIsReported) {
+    PrivateServer server;
+    ASSERT_NE(server.display(), "") << "Xvfb didn't start";
+    useDisplay(server.display().c_str());
+    // A process that has ended and been reaped: its id names no process.
+    pid_t gone = -1;
+    char trueName[] = "true";
+    char *argv[] = {trueName, nullptr};
+    ASSERT_EQ(posix_spawnp(&gone, "true", nullptr, nullptr, argv, environ), 0);
+    waitpid(gone, nullptr, 0);
+
+    ASSERT_NO_FATAL_FAILURE(start("runnerGone", {"--zel-runner-pid=" + std::to_string(gone)}));
+    if (!waitForEnd("runner gone"))
+        return;
+    std::string log = process->err();
+    EXPECT_EQ(process->exitStatus(), 0) << "signal " << process->signal() << "; log:\n" << tail(log);
+    EXPECT_NE(log.find("The runner process has ended; stopping the composition."), std::string::npos) << log;
+    EXPECT_TRUE(problemLines(log).empty()) << log;
+    EXPECT_EQ(folder.entries(), "") << "left behind in " << folder.path();
 }
 
 struct NoDisplayCase {
