@@ -107,7 +107,6 @@ public:
     ZelRuntimePersistentState *persistentState;
 
     // --- What the channels and the composition runtime read ---------------------------------------------------
-    void *getHostContext() const { return hostContext; }
     void *getExecutableHandle() const { return executableHandle; }
     /// Empty when not given.
     const std::string &getControlAddress() const { return controlAddress; }
