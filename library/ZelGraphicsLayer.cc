@@ -1,6 +1,7 @@
 #include "library/ZelGraphicsLayer.h"
 
 #include "library/ZelGraphicsView.h"
+#include "library/ZelImageSize.h"
 #include "library/ZelWindowRecorder.h"
 #include "platform/glcontext/ZelGlContext.h"
 #include "platform/glpool/ZelGlPool.h"
@@ -11,6 +12,7 @@
 #include "platform/x11/ZelX11.h"
 
 #include <EGL/egl.h>
+#include <X11/Xlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -314,6 +316,19 @@ void ZelGraphicsLayer::frameBlock() {
                     static_cast<double>(W), static_cast<double>(H)};
     }
 
+    // A window larger than the largest texture gets no frames until it is smaller again: its pictures couldn't be
+    // made at that size, and the software renderer addresses a drawable of more than 2 GiB past its end.
+    double largest = static_cast<double>(ZelImageSize_getMaximum());
+    if (w > largest || h > largest) {
+        if (!tooLarge_)
+            ZEL_LOG("Warning: The window is %gx%g pixels, larger than the largest texture (%g pixels a side); it shows "
+                    "no frames until it is smaller.",
+                    w, h, largest);
+        tooLarge_ = true;
+        return;
+    }
+    tooLarge_ = false;
+
     bool scaleChanged = window->backingScaleFactor() != static_cast<double>(window->backingScaleFactorCached.load());
     if (!(toRect(viewport) == view->viewport()) || firstFrame || scaleChanged) {
         if (scaleChanged)
@@ -341,6 +356,10 @@ void ZelGraphicsLayer::frameBlock() {
     // The window's context takes its turn for the rest of the frame (see beginWindowContextTurn).
     beginWindowContextTurn();
     ZelDeferCleanup([] { endWindowContextTurn(); });
+    // The drawable that the renderer is about to size its buffers by is the X window as it is now, which a resize
+    // by the user may have made larger than the frame that the window has taken (its correction still on the way).
+    if (!drawableFits())
+        return;
     if (!eglMakeCurrent(ZelGlContext_getEglDisplay(), static_cast<EGLSurface>(eglSurface_),
                         static_cast<EGLSurface>(eglSurface_), static_cast<EGLContext>(eglContext_))) {
         ZEL_LOG("Error: Couldn't make the window's drawing context current (0x%x); the frame is skipped.",
@@ -401,6 +420,19 @@ void ZelGraphicsLayer::frameBlock() {
     if (!eglSwapBuffers(ZelGlContext_getEglDisplay(), static_cast<EGLSurface>(eglSurface_)))
         ZEL_LOG("Error: Couldn't show the window's frame (0x%x).", eglGetError());
     framesDrawn_.fetch_add(1);
+}
+
+bool ZelGraphicsLayer::drawableFits() {
+    Display *display = ZelX11_getDisplay();
+    if (!display || !window->xWindow() || ZelX11_isConnectionLost())
+        return true; // the renderer finds no drawable either
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, static_cast<Window>(window->xWindow()), &root, &x, &y, &width, &height, &border, &depth))
+        return true;
+    double largest = static_cast<double>(ZelImageSize_getMaximum());
+    return width <= largest && height <= largest;
 }
 
 void ZelGraphicsLayer::viewDidChangeBackingProperties() {

@@ -80,6 +80,8 @@ private:
     void drawInContext();
     void frameBlock();
     static void runFrame(void *layer);
+    /// Draw thread: whether the X window's size as the server has it now is one that frames may be drawn at.
+    bool drawableFits();
 
     std::atomic<bool> displayPending_{false};
     std::atomic<uint64_t> framesDrawn_{0};
@@ -89,5 +91,6 @@ private:
     void *eglSurface_ = nullptr;
     void *eglContext_ = nullptr;
     bool contextFailed_ = false;
+    bool tooLarge_ = false; ///< the window was too large to draw at the last frame (its warning was logged)
     unsigned int vertexArray_ = 0, buffer_ = 0, program_ = 0;
 };

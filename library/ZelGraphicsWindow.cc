@@ -4,6 +4,7 @@
 #include "library/ZelGraphicsView.h"
 #include "library/ZelGraphicsWindowDelegate.h"
 #include "library/ZelGraphicsWindowSavePanel.h"
+#include "library/ZelImageSize.h"
 #include "library/ZelScreenCommon.h"
 #include "library/ZelWindowRecorder.h"
 #include "platform/app/ZelApp.h"
@@ -162,6 +163,15 @@ bool ZelGraphicsWindow::initWithCallbacks(ZelWindowOpenGlInitCallback initCallba
     setTitle(name);
     free(name);
 
+    // The window manager tells the size of its decorations before the window is shown, when asked: the window is
+    // kept on screen with them (see keepFrameInArea).
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = xWindow_;
+    request.xclient.message_type = atom(display, "_NET_REQUEST_FRAME_EXTENTS");
+    request.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+
     // The EGL display speaks to the server on its own connection: the window must exist there first.
     XSync(display, False);
     if (!ZelX11_addWindowHandler(xWindow_, handleEvent, this))
@@ -181,6 +191,9 @@ bool ZelGraphicsWindow::initWithCallbacks(ZelWindowOpenGlInitCallback initCallba
     callbacks.addDragCallbacks = addDragCallbacksOf;
     callbacks.removeDragCallbacks = removeDragCallbacksOf;
     ZelWindowReference_setCallbacks(this, &callbacks);
+    // The window manager may have told its decorations before the window's events were served.
+    if (readFrameExtents())
+        placeWithFrameExtents();
     publishState();
     return true;
 }
@@ -354,12 +367,54 @@ ZelRect ZelGraphicsWindow::visibleFrameOfScreen() {
     return visible;
 }
 
+bool ZelGraphicsWindow::readFrameExtents() {
+    Display *display = ZelX11_getDisplay();
+    if (!display || !xWindow_)
+        return false;
+    ZelFrameExtents extents;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, xWindow_, atom(display, "_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &items, &after, &data) == Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32 && items == 4) {
+            // Left, right, top, bottom; a window manager's nonsense (negative or huge values) counts as none.
+            auto *values = reinterpret_cast<long *>(data);
+            auto side = [](long value) { return value >= 0 && value <= 4096 ? static_cast<double>(value) : 0.0; };
+            extents = {side(values[0]), side(values[1]), side(values[2]), side(values[3])};
+        }
+        XFree(data);
+    }
+    if (extents == frameExtents_)
+        return false;
+    frameExtents_ = extents;
+    return true;
+}
+
+void ZelGraphicsWindow::placeWithFrameExtents() {
+    // Once: later changes of the decorations come with changes that the window manager makes itself (full screen
+    // and back), where the frame that the window knows may be one that the server no longer has.
+    ZelFrameExtents none;
+    if (placedWithFrameExtents_ || frameExtents_ == none || isFullScreen() ||
+        programmaticallyTransitioningFullScreen.load())
+        return;
+    placedWithFrameExtents_ = true;
+    if (constrainToScreen)
+        setFrame(frame());
+}
+
 void ZelGraphicsWindow::setFrame(ZelRect rect) {
     Display *display = ZelX11_getDisplay();
     rect.x = std::clamp(std::round(rect.x), -largestSide, largestSide);
     rect.y = std::clamp(std::round(rect.y), -largestSide, largestSide);
     rect.width = std::clamp(std::round(rect.width), 1.0, largestSide);
     rect.height = std::clamp(std::round(rect.height), 1.0, largestSide);
+    // Full screen covers its screen without decorations; windowed, the frame that the window manager puts around
+    // the content stays on screen, title bar included.
+    if (constrainToScreen && !isFullScreen())
+        rect = keepFrameInArea(rect, frameExtents_, visibleFrameOfScreen());
     ZelRect old;
     {
         std::lock_guard lock(geometryMutex);
@@ -372,8 +427,12 @@ void ZelGraphicsWindow::setFrame(ZelRect rect) {
         expectedFrames_.push_back({rect, ZelLogGetTime()});
         if (!(styleMask() & ZelWindowStyleResizable))
             applySizeHints(); // its fixed size follows
+        // The request's own serial: no other thread's request may come between reading it and sending this one.
+        XLockDisplay(display);
+        lastConfigureSerial_ = NextRequest(display);
         XMoveResizeWindow(display, xWindow_, static_cast<int>(rect.x), static_cast<int>(rect.y),
                           static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
+        XUnlockDisplay(display);
         XFlush(display);
     }
     // Told at once, as a window system that changes frames synchronously would tell its delegate.
@@ -393,29 +452,68 @@ void ZelGraphicsWindow::setContentSize(ZelSize size) {
     setFrame({content.x, content.y, size.width, size.height});
 }
 
-ZelRect ZelGraphicsWindow::keepToAspectRatio(ZelRect actual, ZelRect old) {
-    ZelSize aspect = contentAspectRatio();
-    if (aspect.width <= 0 || aspect.height <= 0 || isFullScreen() || programmaticallyResizingWindow.load() ||
-        programmaticallyTransitioningFullScreen.load() || !(styleMask() & ZelWindowStyleResizable))
-        return actual;
-    ZelSize size{actual.width, actual.height};
-    if (size == lastAspectCorrection_)
-        return actual; // the window manager put the window back at this size: it keeps it (no tug of war)
-    double ratio = aspect.width / aspect.height;
-    // The side that the user changed more, relative to its length, leads; the other follows.
-    double widthChange = std::fabs(actual.width - old.width) / std::max(old.width, 1.0);
-    double heightChange = std::fabs(actual.height - old.height) / std::max(old.height, 1.0);
+ZelSize ZelGraphicsWindow::fitToAspectRatio(ZelSize requested, ZelSize aspect, ZelSize largest) {
     double minimum = static_cast<double>(ZelGraphicsWindowMinSize);
-    double width = actual.width, height = actual.height;
-    if (widthChange >= heightChange)
-        height = std::max(std::round(width / ratio), minimum);
+    double width = std::floor(std::min(requested.width, largest.width));
+    double height = std::floor(std::min(requested.height, largest.height));
+    if (!(aspect.width > 0 && aspect.height > 0) || !(width >= minimum && height >= minimum))
+        return {std::max(width, minimum), std::max(height, minimum)};
+    double ratio = aspect.width / aspect.height;
+    // The side that limits the ratio keeps its length; the other is cut to the ratio (rounded, yet never past its
+    // own limit).
+    if (width / height > ratio)
+        width = std::min(width, std::round(height * ratio));
     else
-        width = std::max(std::round(height * ratio), minimum);
-    // Within a pixel of the ratio is as close as whole pixels get.
-    if (std::fabs(width - actual.width) <= 1 && std::fabs(height - actual.height) <= 1)
-        return actual;
-    lastAspectCorrection_ = size;
-    return {actual.x, actual.y, width, height};
+        height = std::min(height, std::round(width / ratio));
+    return {std::max(width, minimum), std::max(height, minimum)};
+}
+
+ZelRect ZelGraphicsWindow::keepFrameInArea(ZelRect content, ZelFrameExtents extents, ZelRect area) {
+    if (!(area.width > 0 && area.height > 0))
+        return content;
+    // Along each axis the frame moves in from the far edge first, then from the near one, so that a frame larger
+    // than the area keeps its left edge and its title bar inside.
+    double frameWidth = extents.left + content.width + extents.right;
+    double frameHeight = extents.top + content.height + extents.bottom;
+    double left = content.x - extents.left, top = content.y - extents.top;
+    left = std::max(std::min(left, area.x + area.width - frameWidth), area.x);
+    top = std::max(std::min(top, area.y + area.height - frameHeight), area.y);
+    return {left + extents.left, top + extents.top, content.width, content.height};
+}
+
+ZelSize ZelGraphicsWindow::largestContentSize() {
+    ZelRect work = visibleFrameOfScreen();
+    ZelFrameExtents extents = frameExtents_;
+    double texture = static_cast<double>(ZelImageSize_getMaximum()) / backingScaleFactor();
+    double width = work.width > 0 ? work.width - extents.left - extents.right : largestSide;
+    double height = work.height > 0 ? work.height - extents.top - extents.bottom : largestSide;
+    return {std::min(width, texture), std::min(height, texture)};
+}
+
+bool ZelGraphicsWindow::keepToAspectRatio(ZelRect actual) {
+    if (isFullScreen() || programmaticallyResizingWindow.load() || programmaticallyTransitioningFullScreen.load() ||
+        !(styleMask() & ZelWindowStyleResizable))
+        return false;
+    ZelSize aspect = contentAspectRatio();
+    ZelSize fitted;
+    if (aspect.width > 0 && aspect.height > 0) {
+        fitted = fitToAspectRatio({actual.width, actual.height}, aspect, largestContentSize());
+        // Within a pixel of the ratio is as close as whole pixels get.
+        if (std::fabs(fitted.width - actual.width) <= 1 && std::fabs(fitted.height - actual.height) <= 1 &&
+            fitted.width <= actual.width && fitted.height <= actual.height)
+            return false;
+    } else {
+        // Without a ratio the user may make the window any size that its frames can be drawn at.
+        double texture = static_cast<double>(ZelImageSize_getMaximum()) / backingScaleFactor();
+        fitted = {std::min(actual.width, texture), std::min(actual.height, texture)};
+        if (fitted == ZelSize{actual.width, actual.height})
+            return false;
+    }
+    correctionPending_ = true;
+    pendingCorrection_ = fitted;
+    pendingCorrectionTime_ = ZelLogGetTime();
+    setFrame({actual.x, actual.y, fitted.width, fitted.height});
+    return true;
 }
 
 void ZelGraphicsWindow::scheduleResize(ZelSize size) {
@@ -505,31 +603,43 @@ void ZelGraphicsWindow::handle(const union _XEvent *event) {
         }
         ZelRect actual{static_cast<double>(x), static_cast<double>(y), static_cast<double>(event->xconfigure.width),
                        static_cast<double>(event->xconfigure.height)};
+        ZelSize size{actual.width, actual.height};
         double now = ZelLogGetTime();
         while (!expectedFrames_.empty() && now - expectedFrames_.front().time > expectedFrameLifetime)
             expectedFrames_.pop_front();
+        if (correctionPending_ && now - pendingCorrectionTime_ > expectedFrameLifetime)
+            correctionPending_ = false;
+        // A frame that this window asked for (the window manager may have placed it elsewhere).
+        bool asked = false;
         for (auto it = expectedFrames_.begin(); it != expectedFrames_.end(); ++it)
-            if (it->rect == actual) {
-                // A frame that this window asked for and reported already.
+            if (it->rect.width == actual.width && it->rect.height == actual.height) {
                 expectedFrames_.erase(expectedFrames_.begin(), it + 1);
-                return;
+                asked = true;
+                break;
             }
+        // Told before the server had this window's latest move or resize: the notification of that one follows.
+        // (Serials grow by one a request; the difference taken as signed stays right across a wrap.)
+        if (static_cast<long>(event->xconfigure.serial - lastConfigureSerial_) < 0)
+            break;
+        bool answersCorrection = correctionPending_;
+        if (asked && correctionPending_ && size == pendingCorrection_)
+            answersCorrection = false;
+        correctionPending_ = false;
         ZelRect old;
         {
             std::lock_guard lock(geometryMutex);
             old = frame_;
             if (old == actual)
-                return;
+                break;
             frame_ = actual;
         }
-        // The user or the window manager changed the window.
         if (actual.width != old.width || actual.height != old.height) {
             if (!(styleMask() & ZelWindowStyleResizable))
                 applySizeHints();
-            ZelRect kept = keepToAspectRatio(actual, old);
-            if (!(kept == actual)) {
-                // Told to the delegate once, at the size that the resize ends at.
-                setFrame(kept);
+            // The user or the window manager changed the size. A window manager that answers the window's own
+            // correction with another size has the last word: correcting that again could go on for ever.
+            if (!asked && !answersCorrection && keepToAspectRatio(actual)) {
+                // Told to the delegate once, at the size that the resize ends at (setFrame told it).
                 if (actual.x != old.x || actual.y != old.y)
                     privateDelegate->windowDidMove();
                 break;
@@ -548,6 +658,9 @@ void ZelGraphicsWindow::handle(const union _XEvent *event) {
         break;
     case MapNotify:
         mapped_ = true;
+        // Some window managers tell their decorations only once the window is shown.
+        if (readFrameExtents())
+            placeWithFrameExtents();
         layer_->setNeedsDisplay();
         break;
     case UnmapNotify:
@@ -569,8 +682,11 @@ void ZelGraphicsWindow::handle(const union _XEvent *event) {
         keyDown(event);
         break;
     case PropertyNotify:
-        if (event->xproperty.atom == atom(display, "_NET_WM_STATE"))
+        if (event->xproperty.atom == atom(display, "_NET_WM_STATE")) {
             wmStateChanged();
+        } else if (event->xproperty.atom == atom(display, "_NET_FRAME_EXTENTS") && readFrameExtents()) {
+            placeWithFrameExtents();
+        }
         break;
     case ButtonPress:
         if (event->xbutton.button == Button1)
@@ -828,6 +944,16 @@ void ZelGraphicsWindow::applyProperty(const ZelWindowProperty &property) {
                     static_cast<long long>(property.height), "each side must be from 1 to 32767 points");
             constrainToScreen = true;
             break;
+        }
+        // Frames are drawn at the window's size: no side may be larger than the largest texture.
+        double texture = static_cast<double>(ZelImageSize_getMaximum()) / scale;
+        if (width > texture || height > texture) {
+            ZEL_LOG("Warning: Window size %lldx%lld is larger than the largest texture (%g points a side); the window "
+                    "is made %gx%g.",
+                    static_cast<long long>(property.width), static_cast<long long>(property.height), texture,
+                    std::min(width, texture), std::min(height, texture));
+            width = std::min(width, texture);
+            height = std::min(height, texture);
         }
         if (isFullScreen()) {
             ZelRect windowed = contentRectWhenWindowed();

@@ -2,13 +2,15 @@
 //
 // Its content view (ZelGraphicsView) hosts a ZelGraphicsLayer, which owns the window's draw thread, EGL window
 // surface and context, calls the node's callbacks and paces frames. The window applies lists of window properties,
-// keeps an aspect ratio (it fits the user's resizes to it itself: the window manager gets no aspect hint), defers
-// resizes while the left button is down, and fires the window triggers when it is made, resized or moved. Node
-// classes reach it only through library/ZelWindow and the window reference.
+// keeps an aspect ratio (it fits the user's resizes to it itself: the window manager gets no aspect hint), keeps its
+// frame on screen, defers resizes while the left button is down, and fires the window triggers when it is made,
+// resized or moved. Node classes reach it only through library/ZelWindow and the window reference.
 //
 // Geometry: rectangles are in points with y counted down from the top of the root window (X root coordinates); a
 // "frame" here is the content area, since the decorations belong to the window manager (a frame rectangle and its
-// content rectangle are the same rectangle). The backing scale factor is 1: X reports no per-window scale.
+// content rectangle are the same rectangle). Where the decorations matter (keeping the window on screen, the largest
+// size a resize may reach) the window manager's frame extents are added around it. The backing scale factor is 1: X
+// reports no per-window scale.
 // Threads: the X work (initialiser, setProperties, the aspect-ratio methods, scheduleResize, close, destructor and
 // the event handler) runs on the main thread. draw, the enable and disable methods and isFullScreen may be called
 // from any thread. The geometry that the draw thread reads is kept under `geometryMutex`, which is never held
@@ -64,6 +66,11 @@ struct ZelRect {
 struct ZelSize {
     double width = 0, height = 0;
     bool operator==(const ZelSize &) const = default;
+};
+/// What the window manager's decorations add on each side of the content area, in points (_NET_FRAME_EXTENTS).
+struct ZelFrameExtents {
+    double left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const ZelFrameExtents &) const = default;
 };
 
 /// Style mask bits, as the window keeps them.
@@ -211,6 +218,16 @@ public:
     /// Main thread: the content size with the top-left corner kept.
     void setContentSize(ZelSize size);
 
+    /// The largest size of the ratio `aspect` (width to height) that fits inside both `requested` and `largest`, in
+    /// whole points and at least ZelGraphicsWindowMinSize a side: where a resize of a window whose ratio is locked
+    /// ends. It never outgrows what was asked for.
+    static ZelSize fitToAspectRatio(ZelSize requested, ZelSize aspect, ZelSize largest);
+    /// The content rectangle moved, never resized, so that its frame (the content with `extents` around it) lies in
+    /// `area`; a frame larger than the area keeps its top-left corner, and with it the title bar, inside.
+    static ZelRect keepFrameInArea(ZelRect content, ZelFrameExtents extents, ZelRect area);
+    /// Main thread: the decorations around the content, as the window manager last told them (zero without one).
+    ZelFrameExtents frameExtents() const { return frameExtents_; }
+
     // ---- Event observers ------------------------------------------------------------------------------------------
     /// Sees every X event of every graphics window, on the main thread, after the window's own handling.
     using EventObserver = void (*)(ZelGraphicsWindow *window, const union _XEvent *event, void *context);
@@ -285,11 +302,26 @@ private:
         double time;
     };
     std::deque<Expected> expectedFrames_;
-    /// Main thread: holds a resize by the user or the window manager to the aspect ratio; returns the content
-    /// rectangle to ask for instead, or `actual` when it stands (and remembers the correction it made).
-    ZelRect keepToAspectRatio(ZelRect actual, ZelRect old);
-    /// The size of the last such resize that the window corrected: a window manager that insists on it keeps it.
-    ZelSize lastAspectCorrection_;
+    /// The serial number of the last request that moved or resized the window: a configure notification with a lower
+    /// one tells of a state that the server had before that request, and a later notification will follow it.
+    unsigned long lastConfigureSerial_ = 0;
+    /// The size that the window asked for in answer to a resize by the user or the window manager, while no
+    /// notification has answered it (main thread). A window manager's answer other than this size stands.
+    bool correctionPending_ = false;
+    ZelSize pendingCorrection_;
+    double pendingCorrectionTime_ = 0;
+    /// Main thread: holds a resize by the user or the window manager to the aspect ratio. Asks for the fitted size
+    /// (marking the correction pending) and returns true, or returns false when the resize stands as it is.
+    bool keepToAspectRatio(ZelRect actual);
+    /// The largest content size that a resize may reach: the screen's work area less the decorations, and no side
+    /// above the largest texture.
+    ZelSize largestContentSize();
+    /// Reads _NET_FRAME_EXTENTS; true when they changed.
+    bool readFrameExtents();
+    /// Puts the new window on screen with its decorations once the window manager has told them.
+    void placeWithFrameExtents();
+    ZelFrameExtents frameExtents_;
+    bool placedWithFrameExtents_ = false;
 
     // Full screen and menus (main thread).
     void keyDown(const union _XEvent *event);

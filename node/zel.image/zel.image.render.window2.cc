@@ -24,6 +24,7 @@ struct RenderWindowContext {
     ZelWindowOpenGl window;     // retained
     ZelSceneRenderer renderer;  // retained; made by the init callback
     bool aspectSetByProperty;
+    bool aspectSetFromImage;    // the window's ratio is the image's, set here
     ZelDispatchSemaphore lock;  // guards renderer and quad
     ZelSceneObject quad;        // retained
     bool windowReported;        // the window was told once more since trigger start (see the event)
@@ -115,12 +116,24 @@ extern "C" void zel_image_render_window2__nodeInstanceEvent(void **instance, Zel
         ZelList_ZelWindowProperty properties = ZelWindowDescription_getWindowProperties(setWindowDescription);
         ZelRetain(properties);
         uint64_t count = properties ? ZelListGetCount_ZelWindowProperty(properties) : 0;
+        bool sizeGiven = false;
         for (uint64_t i = 1; i <= count; ++i) {
             ZelWindowProperty p = ZelListGetValue_ZelWindowProperty(properties, i);
             if (p.type == ZelWindowPropertyType_Size || p.type == ZelWindowPropertyType_AspectRatio)
                 c->aspectSetByProperty = true;
             else if (p.type == ZelWindowPropertyType_AspectRatioReset)
                 c->aspectSetByProperty = false;
+            if (p.type == ZelWindowPropertyType_Size)
+                sizeGiven = true;
+            else if (p.type == ZelWindowPropertyType_AspectRatio)
+                c->aspectSetFromImage = false; // the description's ratio replaces the image's
+        }
+        // The image's ratio held only until a property decided the window's size: an image that came before the
+        // description (a composition started paused) must not keep the window to its ratio afterwards. Queued
+        // before the properties, so the window takes the two in this order.
+        if (sizeGiven && c->aspectSetFromImage) {
+            ZelWindowOpenGl_unlockAspectRatio(c->window);
+            c->aspectSetFromImage = false;
         }
         ZelWindowOpenGl_setProperties(c->window, properties);
         ZelRelease(properties);
@@ -135,6 +148,7 @@ extern "C" void zel_image_render_window2__nodeInstanceEvent(void **instance, Zel
             if (!c->aspectSetByProperty) {
                 float s = image->scaleFactor > 0 ? static_cast<float>(image->scaleFactor) : 1;
                 ZelWindowOpenGl_setAspectRatio(c->window, static_cast<uint32_t>(w / s), static_cast<uint32_t>(h / s));
+                c->aspectSetFromImage = true;
             }
         }
         if (c->renderer)

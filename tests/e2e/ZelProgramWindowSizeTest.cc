@@ -1,7 +1,9 @@
 // The program's window under a window manager (openbox), as a user meets it: started again and again, it opens at
 // 1024 × 768 with the picture filling it; started paused and unpaused a second later, it does the same and animates;
-// and with its aspect ratio locked, a size asked for is exactly the size it gets. Each start is short: the window
-// reaches its size and shows a frame, the test looks, and the program is stopped.
+// with its aspect ratio locked, a size asked for is exactly the size it gets, and the user's resizes end inside what
+// the user asked for, kept to the ratio and to the screen; its whole frame, title bar included, is on screen wherever
+// it is put. Each start is short: the window reaches its size and shows a frame, the test looks, and the program
+// is stopped.
 
 // GoogleTest before Xlib: Xlib's macros (None, Bool) would break its declarations.
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "tests/e2e/ZelProgramDriver.h"
 #include "tests/support/ZelTestWindowManager.h"
 
+#include <X11/Xatom.h>
 
 #include <memory>
 
@@ -72,6 +75,7 @@ public:
 
     Window window() const { return window_; }
     std::string log() const { return tail(process_.err()); }
+    Process &process() { return process_; }
 
     static std::string tail(const std::string &log, size_t bytes = 3000) {
         return log.size() <= bytes ? log : "..." + log.substr(log.size() - bytes);
@@ -83,6 +87,15 @@ private:
     Window window_ = 0;
 };
 
+/// A rectangle on the root window: x and y of its top-left corner, width and height.
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::ostream &operator<<(std::ostream &out, const Box &b) {
+    return out << b.width << "x" << b.height << "+" << b.x << "+" << b.y;
+}
+
 class ZelProgramWindowSizeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -90,6 +103,7 @@ protected:
         Display *display = XOpenDisplay(nullptr);
         if (!display)
             return;
+        x = display;
         // The window manager of the display, or openbox when it has none; it goes when the suite ends.
         if (!hasWindowManager(display)) {
             // It ends with the test program, also when that is killed, so that the tests after it on the same
@@ -98,10 +112,12 @@ protected:
             pollUntil([&] { return hasWindowManager(display); }, 10000);
         }
         managed = hasWindowManager(display);
-        XCloseDisplay(display);
     }
 
     static void TearDownTestSuite() {
+        if (x)
+            XCloseDisplay(x);
+        x = nullptr;
         if (windowManager > 0) {
             kill(windowManager, SIGTERM);
             waitpid(windowManager, nullptr, 0);
@@ -173,14 +189,105 @@ protected:
             shownTimeoutMs, 100);
     }
 
+    /// Up to four CARDINALs of a window property (empty when it is missing).
+    static std::vector<long> cardinals(Window window, const char *name) {
+        std::vector<long> values;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data) == Success &&
+            data) {
+            if (type == XA_CARDINAL && format == 32)
+                values.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + items);
+            XFree(data);
+        }
+        return values;
+    }
+
+    /// The window's content area on the root window.
+    static Box content(Window window) {
+        XSync(x, False);
+        Window root = 0, child = 0;
+        int gx = 0, gy = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (!XGetGeometry(x, window, &root, &gx, &gy, &width, &height, &border, &depth))
+            return {};
+        XTranslateCoordinates(x, window, root, 0, 0, &gx, &gy, &child);
+        return {gx, gy, static_cast<int>(width), static_cast<int>(height)};
+    }
+
+    /// The window manager's frame around the window (the root's child that holds it), border included.
+    static Box frame(Window window) {
+        XSync(x, False);
+        Window top = window;
+        for (int depth = 0; depth < 8; ++depth) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(x, top, &root, &parent, &children, &count))
+                return {};
+            if (children)
+                XFree(children);
+            if (parent == root)
+                break;
+            top = parent;
+        }
+        Window root = 0;
+        int fx = 0, fy = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (!XGetGeometry(x, top, &root, &fx, &fy, &width, &height, &border, &depth))
+            return {};
+        return {fx, fy, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border)};
+    }
+
+    /// The screen's work area (the whole screen when the window manager names none).
+    static Box workArea() {
+        std::vector<long> area = cardinals(DefaultRootWindow(x), "_NET_WORKAREA");
+        if (area.size() == 4 && area[2] > 0 && area[3] > 0)
+            return {static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
+                    static_cast<int>(area[3])};
+        return {0, 0, DisplayWidth(x, DefaultScreen(x)), DisplayHeight(x, DefaultScreen(x))};
+    }
+
+    static bool inside(const Box &inner, const Box &outer) {
+        return inner.width > 0 && inner.x >= outer.x && inner.y >= outer.y &&
+               inner.x + inner.width <= outer.x + outer.width && inner.y + inner.height <= outer.y + outer.height;
+    }
+
+    /// Resizes the window as a user's resize reaches it: a request on another client's connection, which the window
+    /// manager carries out.
+    static void resizeAsAUser(Window window, int width, int height) {
+        XResizeWindow(x, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XFlush(x);
+    }
+
+    /// The window's size once it has stayed the same for a while (a window that corrects its own corrections never
+    /// settles); {0, 0} when it didn't settle within the wait.
+    static Box settledSize(Window window) {
+        Box last = content(window);
+        int steady = 0;
+        pollUntil(
+            [&] {
+                Box now = content(window);
+                steady = now.width == last.width && now.height == last.height ? steady + 1 : 0;
+                last = now;
+                return steady >= 15;
+            },
+            shownTimeoutMs, 100);
+        return steady >= 15 ? last : Box{};
+    }
+
     static std::unique_ptr<XServer> server;
     static pid_t windowManager;
     static bool managed;
+    static Display *x;
 };
 
 std::unique_ptr<XServer> ZelProgramWindowSizeTest::server;
 pid_t ZelProgramWindowSizeTest::windowManager = -1;
 bool ZelProgramWindowSizeTest::managed = false;
+Display *ZelProgramWindowSizeTest::x = nullptr;
 
 TEST_F(ZelProgramWindowSizeTest, EveryStartOpensAtItsSizeWithThePictureFillingIt) {
     // The window's size and the first frames race at every start; a wrong order showed only now and then.
@@ -235,6 +342,122 @@ TEST_F(ZelProgramWindowSizeTest, WithTheAspectRatioLockedASizePropertyGivesExact
     ASSERT_EQ(runCommand({"xdotool", "windowsize", std::to_string(start.window()), "1000", "600"}), 0)
         << "xdotool couldn't resize the window";
     EXPECT_TRUE(shownAt(start, 1000, 500, why, false)) << why << "\n" << start.log();
+    start.stop();
+}
+
+TEST_F(ZelProgramWindowSizeTest, UserResizesKeptToTheRatioEndInsideWhatWasAskedAndOnScreen) {
+    // The ratio locked in both ways a composition locks it: by a property, or by the image's own ratio (a
+    // composition started paused shows its image before any property has come).
+    const struct {
+        const char *how;
+        bool paused;
+        double ratio;
+    } locks[] = {{"the image's ratio", true, 4.0 / 3.0}, {"aspect-ratio property", false, 2.0}};
+    // A user asks for sizes of other ratios, then for more than the screen holds.
+    const struct { int width, height; } asked[] = {{1111, 333}, {800, 600}, {1111, 333}, {8000, 8000}};
+    for (const auto &lock : locks) {
+        Start start;
+        std::string why;
+        ASSERT_TRUE(start.begin(
+            *server, lock.paused ? std::vector<std::string>{"--zel-pause"} : std::vector<std::string>{}, why))
+            << why;
+        if (lock.paused) {
+            ASSERT_TRUE(start.request("{\"request\":\"unpause\"}"));
+            ASSERT_TRUE(shownAt(start, 1024, 768, why)) << why << "\n" << start.log();
+        } else {
+            ASSERT_TRUE(shownAt(start, 1024, 768, why)) << why << "\n" << start.log();
+            ASSERT_TRUE(start.request("{\"request\":\"setPortValue\",\"port\":\"ChangeWindowSize_Driver:"
+                                      "windowDescription\",\"value\":[{\"aspectRatio\":2}]}"));
+            ASSERT_TRUE(start.request(
+                "{\"request\":\"setPortValue\",\"port\":\"ChangeWindowSize_Driver:height\",\"value\":512}"));
+            ASSERT_TRUE(start.request("{\"request\":\"fireTriggerPort\",\"port\":\"FireOnStart_Driver:started\"}"));
+            ASSERT_TRUE(shownAt(start, 1024, 512, why, false)) << why << "\n" << start.log();
+        }
+        std::vector<long> extents = cardinals(start.window(), "_NET_FRAME_EXTENTS");
+        ASSERT_EQ(extents.size(), 4u) << "openbox tells no frame extents";
+        Box work = workArea();
+        int largestWidth = work.width - static_cast<int>(extents[0] + extents[1]);
+        int largestHeight = work.height - static_cast<int>(extents[2] + extents[3]);
+        for (const auto &a : asked) {
+            std::string what =
+                std::string(lock.how) + ", asked " + std::to_string(a.width) + "x" + std::to_string(a.height);
+            resizeAsAUser(start.window(), a.width, a.height);
+            Box size = settledSize(start.window());
+            ASSERT_GT(size.width, 0) << what << ": the window's size never settled";
+            // Inside what was asked and what the screen holds, at the ratio (to a pixel), and as large as that
+            // allows: one side reaches its limit.
+            int limitWidth = std::min(a.width, largestWidth), limitHeight = std::min(a.height, largestHeight);
+            EXPECT_LE(size.width, limitWidth) << what << ": " << size;
+            EXPECT_LE(size.height, limitHeight) << what << ": " << size;
+            EXPECT_NEAR(size.width, size.height * lock.ratio, 1.0) << what << ": " << size;
+            EXPECT_TRUE(size.width == limitWidth || size.height == limitHeight) << what << ": " << size;
+            EXPECT_TRUE(inside(frame(start.window()), work)) << what << ": the frame is " << frame(start.window());
+            // The composition works at that size.
+            EXPECT_TRUE(shownAt(start, size.width, size.height, why, false)) << what << ": " << why << "\n"
+                                                                             << start.log();
+            if (HasFailure())
+                break;
+        }
+        start.stop();
+        EXPECT_EQ(start.process().exitStatus(), 0) << lock.how << ": signal " << start.process().signal() << "\n"
+                                                   << start.log();
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST_F(ZelProgramWindowSizeTest, ASizePropertyFreesTheWindowFromTheImagesRatio) {
+    // Started paused, the window takes its image's ratio; the start event's size property, once it comes, decides
+    // the size, and the user may then resize freely.
+    Start start;
+    std::string why;
+    ASSERT_TRUE(start.begin(*server, {"--zel-pause"}, why)) << why;
+    ASSERT_TRUE(start.request("{\"request\":\"unpause\"}"));
+    ASSERT_TRUE(shownAt(start, 1024, 768, why)) << why << "\n" << start.log();
+    ASSERT_TRUE(start.request("{\"request\":\"fireTriggerPort\",\"port\":\"FireOnStart_Driver:started\"}"));
+    ASSERT_TRUE(shownAt(start, 1024, 768, why)) << why << "\n" << start.log();
+    // The property's effects are queued behind that frame; the user's resize comes after them.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    resizeAsAUser(start.window(), 1111, 333);
+    Box size = settledSize(start.window());
+    EXPECT_EQ(size.width, 1111) << size;
+    EXPECT_EQ(size.height, 333) << size;
+    start.stop();
+}
+
+TEST_F(ZelProgramWindowSizeTest, TheWholeFrameIsOnScreenAndTheContentKeepsItsSize) {
+    Start start;
+    std::string why;
+    ASSERT_TRUE(start.begin(*server, {}, why)) << why;
+    ASSERT_TRUE(shownAt(start, 1024, 768, why)) << why << "\n" << start.log();
+    Box work = workArea();
+    EXPECT_TRUE(pollUntil([&] { return inside(frame(start.window()), work); }, shownTimeoutMs))
+        << "at start the frame is " << frame(start.window()) << ", the content " << content(start.window());
+
+    // Positions of the content's top-left corner: on screen it goes there; off screen, or with the title bar above
+    // the screen, the whole frame is kept on screen instead. The content's size stays what was asked either way.
+    const struct {
+        int left, top;
+        bool exact;
+    } positions[] = {{100, 50, true}, {0, 0, false}, {5000, 5000, false}, {-400, -300, false}, {60, 80, true}};
+    for (const auto &p : positions) {
+        std::string what = "position " + std::to_string(p.left) + ", " + std::to_string(p.top);
+        ASSERT_TRUE(start.request("{\"request\":\"setPortValue\",\"port\":\"ChangeWindowSize_Driver:"
+                                  "windowDescription\",\"value\":[{\"left\":" +
+                                  std::to_string(p.left) + ",\"top\":" + std::to_string(p.top) + "}]}"));
+        ASSERT_TRUE(start.request("{\"request\":\"fireTriggerPort\",\"port\":\"FireOnStart_Driver:started\"}"));
+        Box c, f;
+        bool placed = pollUntil(
+            [&] {
+                c = content(start.window());
+                f = frame(start.window());
+                return c.width == 1024 && c.height == 768 && inside(f, work) &&
+                       (!p.exact || (c.x == p.left && c.y == p.top));
+            },
+            shownTimeoutMs, 100);
+        EXPECT_TRUE(placed) << what << ": the frame is " << f << ", the content " << c;
+    }
+    EXPECT_TRUE(shownAt(start, 1024, 768, why)) << why << "\n" << start.log();
     start.stop();
 }
 

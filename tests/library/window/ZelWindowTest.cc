@@ -5,6 +5,7 @@
 #include "library/ZelGraphicsView.h"
 #include "library/ZelGraphicsWindow.h"
 #include "library/ZelGraphicsWindowDelegate.h"
+#include "library/ZelImageSize.h"
 #include "platform/app/ZelApp.h"
 #include "platform/dispatch/ZelDispatch.h"
 #include "platform/glcontext/ZelGlContext.h"
@@ -390,7 +391,8 @@ TEST_F(WindowTest, PropertiesReachTheXWindow) {
         {R"([{"width": 320, "height": 200, "unit": "pixels"}])", {30, 40, 320, 200}},
         // Each property sees the result of the one before it.
         {R"([{"width": 500, "height": 500}, {"aspectRatio": 2}])", {30, 40, 500, 250}},
-        {R"([{"aspectRatio": 0.5}])", {30, 40, 500, 1000}},
+        // 1000 high from 40 down would leave the screen (1024 high): the window moves up to stay on it.
+        {R"([{"aspectRatio": 0.5}])", {30, 24, 500, 1000}},
         {R"([{"left": 0, "top": 0}, {"aspectRatioReset": true}, {"width": 640, "height": 480}])", {0, 0, 640, 480}},
     };
     for (const auto &c : cases) {
@@ -427,8 +429,9 @@ TEST_F(WindowTest, PropertiesReachTheXWindow) {
         unsigned width, height;
         ZelRect kept;
     } drags[] = {
-        {800, 400, {0, 0, 800, 500}}, // the width changed most: the height follows
-        {810, 300, {0, 0, 480, 300}}, // the height changed most: the width follows
+        {800, 400, {0, 0, 640, 400}}, // too wide for the ratio: the height limits, the width follows
+        {810, 300, {0, 0, 480, 300}},
+        {400, 900, {0, 0, 400, 250}}, // too high: the width limits
         {481, 300, {0, 0, 481, 300}}, // within a pixel of the ratio: as it is
     };
     for (const auto &d : drags) {
@@ -775,6 +778,85 @@ TEST_F(WindowTest, ViewTurnsTouchesAndGesturesIntoTriggerCalls) {
     EXPECT_EQ(circle[24 * 48 + 24] >> 24, 191u);
     EXPECT_EQ(circle[0], 0u);
     closeWindow(window, scene);
+}
+
+TEST_F(WindowTest, NoResizeMakesTheWindowLargerThanItsFramesCanBeDrawn) {
+    Scene scene; // draws nothing: no frame is made at the sizes tried here
+    ZelWindowOpenGl window = makeWindow(scene);
+    ASSERT_NE(window, nullptr);
+    auto *w = static_cast<ZelGraphicsWindow *>(window);
+    unsigned long xWindow = w->xWindow();
+    EXPECT_TRUE(pumpUntil([&] { return isViewable(xWindow); }));
+    double largest = static_cast<double>(ZelImageSize_getMaximum());
+    ASSERT_LT(largest, 30000);
+
+    // Another client (as a user's resize or a window manager would) asks for more: the window takes the largest
+    // size its frames can have, and its frames are never asked for at more.
+    XResizeWindow(x, xWindow, 30000, 30000);
+    XFlush(x);
+    ZelRect largestFrame{0, 0, largest, largest};
+    EXPECT_EQ(settledGeometry(xWindow, largestFrame), largestFrame);
+    EXPECT_TRUE(pumpUntil([&] { return w->frame() == largestFrame; }, 5));
+    EXPECT_LE(scene.width.load(), largest);
+    EXPECT_LE(scene.height.load(), largest);
+
+    // A size property as large is made as large as that too, and said so.
+    ZelTestLog log;
+    ZelList_ZelWindowProperty size = propertiesFromJson(R"([{"width": 20000, "height": 300}])");
+    onWorker([&] { ZelWindowOpenGl_setProperties(window, size); });
+    ZelRelease(size);
+    EXPECT_TRUE(log.contains("Warning: Window size 20000x300 is larger than the largest texture"));
+    ZelRect clamped{0, 0, largest, 300};
+    EXPECT_EQ(settledGeometry(xWindow, clamped), clamped);
+    EXPECT_EQ(w->frame(), clamped);
+    closeWindow(window, scene);
+}
+
+TEST(GraphicsWindowGeometry, AResizeKeptToTheRatioFitsInsideWhatWasAsked) {
+    const struct {
+        ZelSize requested, aspect, largest, fitted;
+    } cases[] = {
+        {{1111, 333}, {4, 3}, {1278, 999}, {444, 333}},           // too wide: the height limits
+        {{800, 600}, {4, 3}, {1278, 999}, {800, 600}},            // at the ratio already
+        {{8000, 8000}, {4, 3}, {1278, 999}, {1278, 959}},         // more than the screen holds: the screen limits
+        {{8000, 8000}, {2, 1}, {1278, 999}, {1278, 639}},         //
+        {{8000, 8000}, {1, 4}, {1278, 999}, {250, 999}},          // tall: the screen's height limits
+        {{30000, 20000}, {3, 2}, {16384, 16384}, {16384, 10923}}, // the largest texture limits
+        {{1000, 600}, {2, 1}, {32767, 32767}, {1000, 500}},       // rounded, never past the asked side
+        {{1001, 500}, {2, 1}, {32767, 32767}, {1000, 500}},
+        {{3, 3}, {2, 1}, {1000, 1000}, {5, 5}},             // at least the smallest size
+        {{1000, 4}, {10000, 1}, {32767, 32767}, {1000, 5}}, // an extreme ratio: the smallest side holds
+        {{640, 480}, {0, 0}, {500, 500}, {500, 480}},       // no ratio: only the limits
+    };
+    for (const auto &c : cases) {
+        ZelSize fitted = ZelGraphicsWindow::fitToAspectRatio(c.requested, c.aspect, c.largest);
+        EXPECT_EQ(fitted, c.fitted) << c.requested.width << "x" << c.requested.height << " at " << c.aspect.width << ":"
+                                    << c.aspect.height << " -> " << fitted.width << "x" << fitted.height;
+    }
+}
+
+TEST(GraphicsWindowGeometry, TheFrameIsKeptInTheArea) {
+    const ZelFrameExtents openbox{1, 1, 20, 5};
+    const ZelRect screen{0, 0, 1280, 1024};
+    const struct {
+        ZelRect content;
+        ZelFrameExtents extents;
+        ZelRect area, kept;
+    } cases[] = {
+        {{0, 0, 1024, 768}, openbox, screen, {1, 20, 1024, 768}},      // the title bar comes on screen
+        {{100, 50, 1024, 768}, openbox, screen, {100, 50, 1024, 768}}, // on screen already: it stays
+        {{5000, 5000, 1024, 768}, openbox, screen, {255, 251, 1024, 768}},
+        {{-400, -300, 200, 100}, openbox, screen, {1, 20, 200, 100}},
+        {{500, 500, 2000, 2000}, openbox, screen, {1, 20, 2000, 2000}},     // larger than the screen: top-left inside
+        {{0, 0, 1024, 768}, {}, screen, {0, 0, 1024, 768}},                 // no decorations
+        {{0, 0, 640, 480}, openbox, {0, 30, 1280, 994}, {1, 50, 640, 480}}, // a panel above the work area
+        {{10, 10, 640, 480}, openbox, {}, {10, 10, 640, 480}},              // no area known: unchanged
+    };
+    for (const auto &c : cases) {
+        ZelRect kept = ZelGraphicsWindow::keepFrameInArea(c.content, c.extents, c.area);
+        EXPECT_EQ(kept, c.kept) << c.content.x << "," << c.content.y << " " << c.content.width << "x"
+                                << c.content.height << " -> " << kept.x << "," << kept.y;
+    }
 }
 
 TEST(WindowDelegate, KeepsTheMinimumContentSize) {
