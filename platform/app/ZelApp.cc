@@ -192,3 +192,12 @@ extern "C" bool ZelApp_isStopping(void) {
     ZelRuntimeState *runtimeState = currentRuntimeState();
     return runtimeState && runtimeState->persistentState->isStopRequested();
 }
+
+extern "C" void ZelApp_terminate(void) {
+    ZelRuntimeState *runtimeState = currentRuntimeState();
+    if (!runtimeState) {
+        ZEL_LOG("Warning: There is no composition to stop in this process; Quit does nothing.");
+        return;
+    }
+    runtimeState->stopCompositionAsOrderedByComposition();
+}

@@ -49,6 +49,10 @@ void ZelApp_releaseExit(void);
 void ZelApp_finishBeforeExit(void);
 /// True once the composition has been asked to stop (its windows then close without fading out). Any thread.
 bool ZelApp_isStopping(void);
+/// The application menu's Quit: asks the composition to stop, as a stop request on the control channel does, and
+/// returns at once (the process ends when the stop has run, with status 0). Without a composition in the process it
+/// logs a warning. Any thread.
+void ZelApp_terminate(void);
 
 /// The window that new windows are ordered just behind; there is no splash window here, so always NULL.
 extern void *ZelApp_splashWindow;

@@ -1,5 +1,6 @@
 #include "platform/app/ZelMenu.h"
 
+#include "platform/app/ZelApp.h"
 #include "platform/heap/ZelHeap.h"
 #include "platform/heap/ZelLog.h"
 
@@ -232,8 +233,14 @@ extern "C" bool ZelApp_performKeyEquivalent(const char *key, unsigned modifiers)
         if (found)
             ZelRetain(found);
     }
-    if (!found)
+    if (!found) {
+        // The application menu's command: every application has it, whichever window's menus are installed.
+        if (modifiers == ZelMenuModifier_Control && keysMatch("q", key)) {
+            ZelApp_terminate();
+            return true;
+        }
         return false;
+    }
     ZelMenuItem_perform(found);
     ZelRelease(found);
     return true;

@@ -1,7 +1,8 @@
 // The application's menus as an in-process model: a main menu of items, each with a title, a key equivalent with
 // modifiers (Ctrl stands where the Command key would), a tag, an action and optionally a submenu. The window layer
 // installs its menus while its window is the main one and puts the previous menu back afterwards; the X11 layer
-// hands key presses to ZelApp_performKeyEquivalent.
+// hands key presses to ZelApp_performKeyEquivalent. The application menu's own command, Quit (Ctrl+Q), is there
+// whatever main menu is installed.
 //
 // Threads: any thread; the model is guarded by one lock, which is never held while an action runs. Actions run on
 // the thread that calls ZelApp_performKeyEquivalent or ZelMenuItem_perform (the main thread, for key presses).
@@ -66,7 +67,8 @@ void ZelApp_setMenu(ZelMenu menu);
 /// The current main menu, or NULL. Borrowed: valid until the main menu is replaced.
 ZelMenu ZelApp_getMainMenu(void);
 /// Runs the action of the first item, searched depth-first through the main menu and its submenus, whose key
-/// equivalent and modifiers match; returns whether one matched. Letters match without regard to case.
+/// equivalent and modifiers match, else the application menu's command of that key (Ctrl+Q: ZelApp_terminate);
+/// returns whether one matched. Letters match without regard to case.
 bool ZelApp_performKeyEquivalent(const char *key, unsigned modifiers);
 
 #ifdef __cplusplus

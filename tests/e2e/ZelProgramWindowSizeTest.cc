@@ -2,8 +2,8 @@
 // 1024 × 768 with the picture filling it; started paused and unpaused a second later, it does the same and animates;
 // with its aspect ratio locked, a size asked for is exactly the size it gets, and the user's resizes end inside what
 // the user asked for, kept to the ratio and to the screen; its whole frame, title bar included, is on screen wherever
-// it is put. Each start is short: the window reaches its size and shows a frame, the test looks, and the program
-// is stopped.
+// it is put; and Ctrl+Q quits it. Each start is short: the window reaches its size and shows a frame, the test
+// looks, and the program is stopped.
 
 // GoogleTest before Xlib: Xlib's macros (None, Bool) would break its declarations.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "tests/support/ZelTestWindowManager.h"
 
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 
 #include <memory>
 
@@ -35,6 +36,7 @@ public:
     bool begin(XServer &server, const std::vector<std::string> &arguments, std::string &why) {
         std::set<Window> before = server.windowsOfClass(windowClass);
         std::string control = ipcAddress("control");
+        controlSocket_ = control.substr(std::string("ipc://").size());
         std::vector<std::string> all{"--zel-control=" + control};
         all.insert(all.end(), arguments.begin(), arguments.end());
         static int count = 0;
@@ -76,6 +78,8 @@ public:
     Window window() const { return window_; }
     std::string log() const { return tail(process_.err()); }
     Process &process() { return process_; }
+    /// The file of the control channel's socket.
+    const std::string &controlSocket() const { return controlSocket_; }
 
     static std::string tail(const std::string &log, size_t bytes = 3000) {
         return log.size() <= bytes ? log : "..." + log.substr(log.size() - bytes);
@@ -85,6 +89,7 @@ private:
     Process process_;
     std::unique_ptr<Channels> channels_;
     Window window_ = 0;
+    std::string controlSocket_;
 };
 
 /// A rectangle on the root window: x and y of its top-left corner, width and height.
@@ -459,6 +464,34 @@ TEST_F(ZelProgramWindowSizeTest, TheWholeFrameIsOnScreenAndTheContentKeepsItsSiz
     }
     EXPECT_TRUE(shownAt(start, 1024, 768, why)) << why << "\n" << start.log();
     start.stop();
+}
+
+TEST_F(ZelProgramWindowSizeTest, CtrlQQuits) {
+    Start start;
+    std::string why;
+    ASSERT_TRUE(start.begin(*server, {}, why)) << why;
+    ASSERT_TRUE(shownAt(start, 1024, 768, why)) << why << "\n" << start.log();
+    ASSERT_EQ(access(start.controlSocket().c_str(), F_OK), 0) << "no control socket at " << start.controlSocket();
+
+    // The key as the keyboard gives it to the window: Ctrl held, then Q.
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.display = x;
+    event.xkey.window = start.window();
+    event.xkey.root = DefaultRootWindow(x);
+    event.xkey.subwindow = 0;
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.state = ControlMask;
+    event.xkey.keycode = XKeysymToKeycode(x, XK_q);
+    ASSERT_NE(event.xkey.keycode, 0u);
+    ASSERT_TRUE(XSendEvent(x, start.window(), True, KeyPressMask, &event));
+    XFlush(x);
+
+    EXPECT_TRUE(start.process().waitForExit(startTimeoutMs)) << "Ctrl+Q didn't end the program\n" << start.log();
+    EXPECT_EQ(start.process().exitStatus(), 0) << "signal " << start.process().signal() << "\n" << start.log();
+    EXPECT_NE(access(start.controlSocket().c_str(), F_OK), 0) << "the control socket stays";
+    start.stop(); // kills it only if it didn't end
 }
 
 } // namespace

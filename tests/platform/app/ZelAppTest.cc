@@ -212,6 +212,34 @@ TEST_F(ZelAppTest, StoppingFollowsTheCompositionsStopRequest) {
     dlclose(self);
 }
 
+TEST_F(ZelAppTest, CtrlQStopsTheCompositionWhateverMenuIsInstalled) {
+    ZelMenu before = ZelApp_getMainMenu();
+    ZelRetain(before);
+    ZelApp_setMenu(nullptr);
+    {
+        // Without a composition there is nothing to stop: said so.
+        ZelTestLog log;
+        EXPECT_TRUE(ZelApp_performKeyEquivalent("q", ZelMenuModifier_Control));
+        EXPECT_TRUE(log.contains("Warning: There is no composition to stop in this process; Quit does nothing."));
+    }
+    void *self = dlopen(nullptr, RTLD_NOW);
+    auto *runtimeState = new ZelRuntimeState();
+    runtimeState->init(nullptr, nullptr, nullptr, false, 0, -1, false, "", self);
+    ZelCompositionState *state = zelCreateCompositionState(runtimeState, "Top");
+    zelAddCompositionStateToThreadLocalStorage(state);
+    EXPECT_FALSE(ZelApp_performKeyEquivalent("q", ZelMenuModifier_Control | ZelMenuModifier_Shift));
+    EXPECT_FALSE(ZelApp_performKeyEquivalent("q", 0));
+    EXPECT_FALSE(ZelApp_isStopping());
+    EXPECT_TRUE(ZelApp_performKeyEquivalent("Q", ZelMenuModifier_Control));
+    EXPECT_TRUE(ZelApp_isStopping());
+    zelRemoveCompositionStateFromThreadLocalStorage();
+    zelFreeCompositionState(state);
+    delete runtimeState;
+    dlclose(self);
+    ZelApp_setMenu(before);
+    ZelRelease(before);
+}
+
 // --- Menus --------------------------------------------------------------------------------------------------------
 
 struct ActionLog {
@@ -278,7 +306,7 @@ TEST_F(ZelAppTest, MenusAreInstalledGivenBackAndSearched) {
         {"e", ZelMenuModifier_Control | ZelMenuModifier_Alt, true, "record"},
         {"e", ZelMenuModifier_Control, false, nullptr},
         {"m", ZelMenuModifier_Control, true, "minimize"},
-        {"q", ZelMenuModifier_Control, false, nullptr},
+        {"q", ZelMenuModifier_Alt, false, nullptr},
         {"", ZelMenuModifier_Control, false, nullptr},
     };
     for (const Key &k : keys) {
