@@ -84,11 +84,19 @@ void ZelWindowOpenGl_destroy(void *window);
 #ifdef __cplusplus
 }
 
+#include "platform/dispatch/ZelDispatch.h"
+
 #include <utility>
 
 /// C++: close with a callable as the completion block (moved to the heap, run once on the main thread).
 template <typename F> inline void ZelWindowOpenGl_close(ZelWindowOpenGl window, F &&completion) {
     using Fn = std::decay_t<F>;
+    // A close that is refused (no window, or a call on the main thread) runs no completion: none is made for it,
+    // since nothing would free it.
+    if (!window || ZelDispatch_isMainThread()) {
+        ZelWindowOpenGl_close(window, nullptr, nullptr);
+        return;
+    }
     ZelWindowOpenGl_close(window, new Fn(std::forward<F>(completion)), [](void *context) {
         auto *f = static_cast<Fn *>(context);
         (*f)();
