@@ -421,12 +421,18 @@ TEST_F(ZelProgramWindowSizeTest, ASizePropertyFreesTheWindowFromTheImagesRatio) 
     ASSERT_TRUE(shownAt(start, 1024, 768, why)) << why << "\n" << start.log();
     ASSERT_TRUE(start.request("{\"request\":\"fireTriggerPort\",\"port\":\"FireOnStart_Driver:started\"}"));
     ASSERT_TRUE(shownAt(start, 1024, 768, why)) << why << "\n" << start.log();
-    // The property's effects are queued behind that frame; the user's resize comes after them.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    resizeAsAUser(start.window(), 1111, 333);
-    Box size = settledSize(start.window());
-    EXPECT_EQ(size.width, 1111) << size;
-    EXPECT_EQ(size.height, 333) << size;
+    // The property reaches the window a little later (there is nothing to see of it but this): the user asks until
+    // the window takes the size as it is, a size of its own each time (so that no size is just asked for again).
+    Box size;
+    int width = 1111;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            resizeAsAUser(start.window(), --width, 333);
+            size = settledSize(start.window());
+            return size.width == width && size.height == 333;
+        },
+        shownTimeoutMs))
+        << "asked for " << width << "x333, the window stays at " << size;
     start.stop();
 }
 
