@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
+#include <dlfcn.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -41,6 +43,8 @@ struct State {
     std::atomic<int> sourceId{0};
     /// The connection to the server was found broken.
     std::atomic<bool> lost{false};
+    /// The XCB connection under the display, which Mesa's EGL sends on directly; NULL when it can't be reached.
+    xcb_connection_t *xcbConnection = nullptr;
 
     // Guards the registries and the record of the handler running now.
     std::mutex mutex;
@@ -185,9 +189,26 @@ int stopOnConnectionLost(Display *) {
     return 0;
 }
 
+/// The XCB connection under `display`. libX11-xcb, which has the accessor, comes with Mesa's EGL on X11 but has no
+/// development files here, so it is looked up at run time; NULL when it isn't there.
+xcb_connection_t *xcbConnectionOf(Display *display) {
+    using GetConnection = xcb_connection_t *(*)(Display *);
+    void *library = dlopen("libX11-xcb.so.1", RTLD_LAZY);
+    auto get = library ? reinterpret_cast<GetConnection>(dlsym(library, "XGetXCBConnection")) : nullptr;
+    if (!get) {
+        if (ZelIsDebugEnabled())
+            ZEL_LOG("libX11-xcb can't be reached; a lost X server shows only through Xlib.");
+        return nullptr;
+    }
+    // The library stays loaded: its accessor is all that is needed, and Mesa holds it anyway.
+    return get(display);
+}
+
 /// Instead of ending the process, Xlib marks the connection dead: later calls on it return without any I/O, so the
 /// threads that still draw or close windows while the program stops find their calls failing, not the process gone.
-void keepProcessOnConnectionLost(Display *, void *) {}
+/// Xlib (1.8) locks the display for the exit it expects (XLockDisplay) and never unlocks it when this returns: every
+/// other thread's next call would wait for ever. The lock is given back here, on the thread that holds it.
+void keepProcessOnConnectionLost(Display *display, void *) { XUnlockDisplay(display); }
 
 void open(State &s) {
     const char *name = getenv("DISPLAY");
@@ -222,6 +243,7 @@ void open(State &s) {
     XSetErrorHandler(logProtocolError);
     XSetIOErrorHandler(stopOnConnectionLost);
     XSetIOErrorExitHandler(display, keepProcessOnConnectionLost, nullptr);
+    s.xcbConnection = xcbConnectionOf(display);
     s.display = display;
     int sourceId = ZelEventLoop_addSource(ConnectionNumber(display), handleEvents, hasPending, nullptr);
     if (!sourceId)
@@ -257,7 +279,17 @@ struct _XDisplay *ZelX11_openDisplay(const char **problem) {
     return s.display;
 }
 
-bool ZelX11_isConnectionLost(void) { return state().lost.load(); }
+bool ZelX11_isConnectionLost(void) {
+    State &s = state();
+    if (s.lost.load())
+        return true;
+    // Mesa's EGL reads and writes the connection itself: the loss may be known there before Xlib has seen it.
+    if (s.xcbConnection && xcb_connection_has_error(s.xcbConnection)) {
+        stopOnConnectionLost(s.display);
+        return true;
+    }
+    return false;
+}
 
 bool ZelX11_addWindowHandler(unsigned long window, ZelX11EventHandler handler, void *context) {
     if (!window || !handler) {

@@ -40,7 +40,8 @@ struct _XDisplay *ZelX11_getDisplay(void);
 /// `problem` (may be NULL) is set to NULL when there is a display, otherwise to a sentence saying why there is none,
 /// valid until the process ends.
 struct _XDisplay *ZelX11_openDisplay(const char **problem);
-/// True once the connection to the X server was found broken.
+/// True once the connection to the X server was found broken, by Xlib or by Mesa's EGL, which uses the same
+/// connection (the loss is then handled as Xlib's would be). Any thread; no I/O.
 bool ZelX11_isConnectionLost(void);
 
 /// Routes the events of X window `window` to handler(event, context) on the main thread; a second registration for

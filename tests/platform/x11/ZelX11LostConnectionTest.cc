@@ -1,0 +1,86 @@
+// The X11 layer when the X server goes away: with the shared display open on an Xvfb of the test's own, the server
+// is killed. The loss must be logged once and handed to the event loop, which asks its stop handler to stop (with no
+// signal), and calls on the dead display, from any thread, must return instead of ending the process. A test program
+// of its own: the display is opened once per process, and this one dies.
+// GoogleTest first: Xlib's macros (None, Bool, True ...) would rewrite its headers.
+#include <gtest/gtest.h>
+
+#include "platform/heap/ZelEventLoop_internal.h"
+#include "platform/x11/ZelX11.h"
+#include "tests/support/ZelTestChildProcess.h"
+#include "tests/support/ZelTestLog.h"
+#include "tests/support/ZelTestMainThread.h"
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct Stops {
+    std::atomic<int> count{0};
+    std::atomic<int> signalNumber{-1};
+};
+
+void recordStop(int signalNumber, void *context) {
+    auto *stops = static_cast<Stops *>(context);
+    stops->signalNumber = signalNumber;
+    ++stops->count;
+}
+
+struct X11LostConnectionTest : ZelTestMainThread {};
+
+TEST_F(X11LostConnectionTest, TheLossIsLoggedOnceAndStopsTheProgramFromTheEventLoop) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t xvfb = ZelTestChildProcess::spawnServer(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24", "-nolisten", "tcp"}, fds[1]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (xvfb > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb didn't start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+
+    ZelTestLog log;
+    Stops stops;
+    ZelEventLoop_setStopHandler(recordStop, &stops);
+    Display *display = ZelX11_getDisplay();
+    ASSERT_NE(display, nullptr);
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 48, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    EXPECT_FALSE(ZelX11_isConnectionLost());
+
+    kill(xvfb, SIGKILL);
+    waitpid(xvfb, nullptr, 0);
+    // The event loop serves the connection: it finds the loss there.
+    ASSERT_TRUE(pumpUntil([&] { return stops.count.load() > 0; })) << "the loss never reached the stop handler";
+    EXPECT_EQ(stops.signalNumber.load(), 0);
+    EXPECT_TRUE(ZelX11_isConnectionLost());
+
+    // Calls on the dead display, on this thread and another, return without ending the process.
+    std::thread([&] {
+        XMapWindow(display, window);
+        XSync(display, False);
+        ZelX11_flush();
+    }).join();
+    XUnmapWindow(display, window);
+    XSync(display, False);
+    pumpUntil([] { return false; }, 0.2);
+
+    ZelEventLoop_clearStopHandler(&stops);
+    log.stop();
+    EXPECT_EQ(stops.count.load(), 1);
+    EXPECT_EQ(log.count("Error: Lost the connection to the X server"), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+} // namespace
