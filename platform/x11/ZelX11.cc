@@ -261,6 +261,11 @@ template <typename Predicate> void waitForHandler(State &s, std::unique_lock<std
 
 extern "C" {
 
+void ZelX11_keepProcessOnConnectionLost(struct _XDisplay *display) {
+    if (display)
+        XSetIOErrorExitHandler(display, keepProcessOnConnectionLost, nullptr);
+}
+
 struct _XDisplay *ZelX11_getDisplay(void) {
     State &s = state();
     std::call_once(s.opened, [&] {

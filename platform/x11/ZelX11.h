@@ -14,8 +14,8 @@
 // logged once and handed to the event loop (ZelEventLoop_stopAfterFailure), which stops the composition from the main
 // thread and ends the process with status 1; Xlib's default would end it at once, from whichever thread found the
 // loss, under the threads that still draw. From then on Xlib's calls on the dead connection return without I/O (the
-// display stays valid), and the connection is no longer served. A module that opens a connection of its own gives it
-// an exit handler that returns (XSetIOErrorExitHandler), or the loss still ends the process from the module's thread.
+// display stays valid), and the connection is no longer served. A module that opens a connection of its own hands it
+// to ZelX11_keepProcessOnConnectionLost, or the loss still ends the process from the module's thread.
 // Ownership: the display belongs to this module; nobody closes it.
 #pragma once
 
@@ -40,6 +40,10 @@ struct _XDisplay *ZelX11_getDisplay(void);
 /// `problem` (may be NULL) is set to NULL when there is a display, otherwise to a sentence saying why there is none,
 /// valid until the process ends.
 struct _XDisplay *ZelX11_openDisplay(const char **problem);
+/// Gives a connection that a module opened for itself the exit handler of the shared one: when its server goes, Xlib
+/// marks it dead and its calls return without I/O, instead of ending the process from the module's thread. Call it
+/// right after XOpenDisplay. NULL is ignored.
+void ZelX11_keepProcessOnConnectionLost(struct _XDisplay *display);
 /// True once the connection to the X server was found broken, by Xlib or by Mesa's EGL, which uses the same
 /// connection (the loss is then handled as Xlib's would be). Any thread; no I/O.
 bool ZelX11_isConnectionLost(void);
