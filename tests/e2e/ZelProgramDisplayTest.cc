@@ -32,46 +32,16 @@ const int rounds = 8;
 /// Freed memory is filled with this byte, so that a use after free while the program ends shows.
 const char *const perturbMemory = "MALLOC_PERTURB_=165";
 
-/// The lines of a log that report a problem: errors, warnings, sanitizer reports, aborts.
-std::vector<std::string> problemLines(const std::string &log) {
-    std::istringstream lines(log);
-    std::string line;
-    std::vector<std::string> problems;
-    while (std::getline(lines, line)) {
-        std::string lower = line;
-        for (char &c : lower)
-            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-        for (const char *word : {"error", "warning", "sanitizer", "abort", "couldn't", "leak"})
-            if (lower.find(word) != std::string::npos) {
-                problems.push_back(line);
-                break;
-            }
-    }
-    return problems;
-}
-
 /// An Xvfb of the test's own, which it may kill; it also ends with the test program.
 class PrivateServer {
 public:
-    PrivateServer() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = ZelTestChildProcess::spawnServer(
-            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
-        close(fds[1]);
-        // Xvfb writes its display number once it accepts connections.
-        char c;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number_ += c;
-        close(fds[0]);
-    }
+    PrivateServer() { pid_ = ZelTestChildProcess::spawnXvfb("1280x1024x24", &display_); }
     PrivateServer(const PrivateServer &) = delete;
     PrivateServer &operator=(const PrivateServer &) = delete;
     ~PrivateServer() { kill(); }
 
     /// ":<number>", or "" when the server didn't start.
-    std::string display() const { return number_.empty() ? "" : ":" + number_; }
+    const std::string &display() const { return display_; }
 
     /// Ends the server at once, as a crash would, and reaps it.
     void kill() {
@@ -84,7 +54,7 @@ public:
 
 private:
     pid_t pid_ = -1;
-    std::string number_;
+    std::string display_;
 };
 
 /// A display number that no X server has: neither its socket nor its lock file exists.
@@ -96,42 +66,6 @@ std::string displayWithoutServer() {
             return ":" + n;
     }
 }
-
-/// A private temporary folder for the channels' sockets, removed with what is in it.
-class Folder {
-public:
-    Folder() {
-        const char *tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zel-display-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-    ~Folder() {
-        if (!path_.empty())
-            std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-
-    const std::string &path() const { return path_; }
-
-    /// The names of the entries in the folder, comma-separated.
-    std::string entries() const {
-        std::string names;
-        if (DIR *directory = opendir(path_.c_str())) {
-            while (dirent *entry = readdir(directory)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    names += (names.empty() ? "" : ", ") + name;
-            }
-            closedir(directory);
-        }
-        return names;
-    }
-
-private:
-    std::string path_;
-};
 
 class ZelProgramDisplayTest : public ::testing::Test {
 protected:
@@ -166,11 +100,6 @@ protected:
         ASSERT_TRUE(process->start(program, arguments, {perturbMemory}, logsBase + name)) << process->error();
     }
 
-    /// The last lines of a log, for failure messages.
-    static std::string tail(const std::string &log, size_t bytes = 4000) {
-        return log.size() <= bytes ? log : "..." + log.substr(log.size() - bytes);
-    }
-
     /// Waits for the program to end by itself (it is killed after the bound); false when it didn't.
     bool waitForEnd(const std::string &what) {
         bool ended = process->waitForExit(endTimeoutMs);
@@ -193,10 +122,10 @@ protected:
         EXPECT_TRUE(!problems.empty() && problems[0].find(line) != std::string::npos)
             << what << ": the error line doesn't say \"" << line << "\"; log:\n"
             << tail(log);
-        EXPECT_EQ(folder.entries(), "") << what << ": left behind in " << folder.path();
+        EXPECT_EQ(join(folder.entries()), "") << what << ": left behind in " << folder.path();
     }
 
-    Folder folder;
+    TemporaryFolder folder{"zel-display"};
     std::unique_ptr<std::string> savedDisplay;
     std::string logsBase;
     std::unique_ptr<Process> process;
@@ -263,7 +192,7 @@ TEST_F(ZelProgramDisplayTest, ARunnerAlreadyGoneAtTheStartIsReported) {
     EXPECT_EQ(process->exitStatus(), 0) << "signal " << process->signal() << "; log:\n" << tail(log);
     EXPECT_NE(log.find("The runner process has ended; stopping the composition."), std::string::npos) << log;
     EXPECT_TRUE(problemLines(log).empty()) << log;
-    EXPECT_EQ(folder.entries(), "") << "left behind in " << folder.path();
+    EXPECT_EQ(join(folder.entries()), "") << "left behind in " << folder.path();
 }
 
 struct NoDisplayCase {

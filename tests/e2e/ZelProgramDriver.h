@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -437,6 +438,79 @@ private:
     }
 
     Display *display_ = nullptr;
+};
+
+/// The last `bytes` of a log, for failure messages.
+inline std::string tail(const std::string &log, size_t bytes = 4000) {
+    return log.size() <= bytes ? log : "..." + log.substr(log.size() - bytes);
+}
+
+/// The lines of `log` that report a problem: errors, warnings, sanitizer reports, aborts, leaks.
+inline std::vector<std::string> problemLines(const std::string &log) {
+    std::istringstream lines(log);
+    std::string line;
+    std::vector<std::string> problems;
+    while (std::getline(lines, line)) {
+        std::string lower = line;
+        for (char &c : lower)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        for (const char *word : {"error", "warning", "sanitizer", "abort", "couldn't", "leak"})
+            if (lower.find(word) != std::string::npos) {
+                problems.push_back(line);
+                break;
+            }
+    }
+    return problems;
+}
+
+/// The names, comma-separated.
+inline std::string join(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+/// The names of the entries in the folder at `path`, but `except`.
+inline std::vector<std::string> entries(const std::string &path, const std::set<std::string> &except = {}) {
+    std::vector<std::string> names;
+    if (DIR *directory = opendir(path.c_str())) {
+        while (dirent *entry = readdir(directory)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != ".." && !except.count(name))
+                names.push_back(name);
+        }
+        closedir(directory);
+    }
+    return names;
+}
+
+/// A private temporary folder (for the program's TMPDIR or its channels' sockets), removed with what is in it.
+class TemporaryFolder {
+public:
+    /// `prefix` begins the folder's name.
+    explicit TemporaryFolder(const std::string &prefix) {
+        const char *tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+    ~TemporaryFolder() {
+        if (!path_.empty())
+            std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+
+    /// "" when the folder couldn't be made.
+    const std::string &path() const { return path_; }
+    /// The names of the entries in the folder, but `except`.
+    std::vector<std::string> entries(const std::set<std::string> &except = {}) const {
+        return ZelProgramDriver::entries(path_, except);
+    }
+
+private:
+    std::string path_;
 };
 
 /// A fresh name for an ipc:// channel socket in the temporary folder.

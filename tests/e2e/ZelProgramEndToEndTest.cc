@@ -71,11 +71,6 @@ protected:
         ASSERT_NE(window, 0u) << "the program's window never appeared; its log:\n" << tail(process->err());
     }
 
-    /// The last lines of a log, for failure messages.
-    static std::string tail(const std::string &log, size_t bytes = 4000) {
-        return log.size() <= bytes ? log : "..." + log.substr(log.size() - bytes);
-    }
-
     /// A request over the control channel, with a reply that says ok.
     static std::string control(const std::string &request) {
         std::string reply = channels->request(request);

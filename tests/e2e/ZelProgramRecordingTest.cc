@@ -30,20 +30,6 @@ const int writeFailureTimeoutMs = 120000;
 /// Smaller than 10 s of the program's movie, larger than its first frames.
 const char *const smallDiskOptions = "size=512k,mode=0700";
 
-/// The names of the entries in `path`.
-std::vector<std::string> entries(const std::string &path) {
-    std::vector<std::string> names;
-    if (DIR *directory = opendir(path.c_str())) {
-        while (dirent *entry = readdir(directory)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(directory);
-    }
-    return names;
-}
-
 /// The lines of `log` that contain `text`.
 std::vector<std::string> linesWith(const std::string &log, const std::string &text) {
     std::istringstream lines(log);
@@ -53,10 +39,6 @@ std::vector<std::string> linesWith(const std::string &log, const std::string &te
         if (line.find(text) != std::string::npos)
             found.push_back(line);
     return found;
-}
-
-std::string tail(const std::string &log, size_t bytes = 4000) {
-    return log.size() <= bytes ? log : "..." + log.substr(log.size() - bytes);
 }
 
 class ZelProgramRecordingTest : public ::testing::Test {

@@ -48,66 +48,6 @@ struct StopCase {
     Stop how;
 };
 
-/// A private temporary folder (the program's TMPDIR), removed with what is in it.
-class Folder {
-public:
-    Folder() {
-        const char *tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zel-stop-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-    ~Folder() {
-        if (!path_.empty())
-            std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-
-    const std::string &path() const { return path_; }
-
-    /// The names of the entries in the folder, but `except`.
-    std::vector<std::string> entries(const std::set<std::string> &except = {}) const {
-        std::vector<std::string> names;
-        if (DIR *directory = opendir(path_.c_str())) {
-            while (dirent *entry = readdir(directory)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != ".." && !except.count(name))
-                    names.push_back(name);
-            }
-            closedir(directory);
-        }
-        return names;
-    }
-
-private:
-    std::string path_;
-};
-
-std::string join(const std::vector<std::string> &names) {
-    std::string text;
-    for (const std::string &name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
-/// The lines of a log that report a problem: errors, warnings, sanitizer reports, aborts.
-std::string problemLines(const std::string &log) {
-    std::istringstream lines(log);
-    std::string line, problems;
-    while (std::getline(lines, line)) {
-        std::string lower = line;
-        for (char &c : lower)
-            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-        for (const char *word : {"error", "warning", "sanitizer", "abort", "couldn't", "leak"})
-            if (lower.find(word) != std::string::npos) {
-                problems += line + "\n";
-                break;
-            }
-    }
-    return problems;
-}
-
 /// A stand-in for the runner's process: the program watches it and stops when it dies.
 class RunnerStandIn {
 public:
@@ -162,10 +102,6 @@ protected:
     }
 
     /// The last lines of a log, for failure messages.
-    static std::string tail(const std::string &log, size_t bytes = 4000) {
-        return log.size() <= bytes ? log : "..." + log.substr(log.size() - bytes);
-    }
-
     /// Starts the program as a runner does, with its channels in the private folder, and waits for its window.
     /// `environment` is added to the program's.
     void start(const std::string &name, const std::vector<std::string> &environment, pid_t runnerPid) {
@@ -225,13 +161,13 @@ protected:
         }
         std::string log = process->err();
         EXPECT_EQ(process->exitStatus(), 0) << what << ": signal " << process->signal() << "; log:\n" << tail(log);
-        EXPECT_EQ(problemLines(log), "") << what << "; log:\n" << tail(log);
+        EXPECT_EQ(join(problemLines(log)), "") << what << "; log:\n" << tail(log);
         EXPECT_EQ(join(folder.entries(kept)), "") << what << ": left behind in " << folder.path();
         channels.reset();
     }
 
     std::unique_ptr<XServer> server;
-    Folder folder;
+    TemporaryFolder folder{"zel-stop"};
     std::unique_ptr<std::string> savedTmpdir;
     std::string logsBase;
     std::unique_ptr<Process> process;

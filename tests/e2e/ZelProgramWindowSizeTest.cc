@@ -81,10 +81,6 @@ public:
     /// The file of the control channel's socket.
     const std::string &controlSocket() const { return controlSocket_; }
 
-    static std::string tail(const std::string &log, size_t bytes = 3000) {
-        return log.size() <= bytes ? log : "..." + log.substr(log.size() - bytes);
-    }
-
 private:
     Process process_;
     std::unique_ptr<Channels> channels_;

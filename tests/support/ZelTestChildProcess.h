@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -86,6 +87,33 @@ inline pid_t spawnServer(const std::vector<std::string> &arguments, int keepFd =
             close(fd);
     execvp(argv[0], argv.data());
     _exit(127);
+}
+
+/// Starts an Xvfb of the test's own (as spawnServer) with one screen of `screen` ("WxHxD") and waits until it
+/// accepts connections. Returns its process id and sets `display` to ":<number>"; -1 (and "") when it didn't start.
+inline pid_t spawnXvfb(const std::string &screen, std::string *display) {
+    display->clear();
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    pid_t pid = spawnServer({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+                            fds[1]);
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    char c;
+    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        return -1;
+    }
+    *display = ":" + number;
+    return pid;
 }
 
 } // namespace ZelTestChildProcess

@@ -55,22 +55,11 @@ public:
     explicit PrivateXServer(bool withWindowManager) : withWindowManager_(withWindowManager) {}
 
     void SetUp() override {
-        int fds[2];
-        if (pipe(fds) != 0)
+        std::string display;
+        xvfb_ = ZelTestChildProcess::spawnXvfb("1280x1024x24", &display);
+        if (xvfb_ <= 0)
             return;
-        xvfb_ = ZelTestChildProcess::spawnServer(
-            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (xvfb_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty()) {
-            stop(xvfb_);
-            return;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("DISPLAY", display.c_str(), 1);
         if (withWindowManager_) {
             Display *probe = XOpenDisplay(nullptr);
             if (!probe)

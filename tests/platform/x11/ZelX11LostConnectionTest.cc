@@ -36,18 +36,10 @@ void recordStop(int signalNumber, void *context) {
 struct X11LostConnectionTest : ZelTestMainThread {};
 
 TEST_F(X11LostConnectionTest, TheLossIsLoggedOnceAndStopsTheProgramFromTheEventLoop) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t xvfb = ZelTestChildProcess::spawnServer(
-        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24", "-nolisten", "tcp"}, fds[1]);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (xvfb > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb didn't start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    std::string displayName;
+    pid_t xvfb = ZelTestChildProcess::spawnXvfb("640x480x24", &displayName);
+    ASSERT_GT(xvfb, 0) << "Xvfb didn't start";
+    setenv("DISPLAY", displayName.c_str(), 1);
 
     ZelTestLog log;
     Stops stops;
