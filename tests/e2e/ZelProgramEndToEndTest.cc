@@ -217,6 +217,48 @@ TEST_F(ZelProgramEndToEndTest, ResizeReachesTheWindowDimensionsAndTheImageFollow
         << (picture.width == width ? picture.spread(1024, 0, width, height) : 0.0);
 }
 
+TEST_F(ZelProgramEndToEndTest, RequestsOutOfRangeAreRefusedAndTheAnimationGoesOn) {
+    auto speed = [] {
+        Json reply(control(R"({"request":"getPublishedInput","name":"Speed"})"));
+        json_object *value = reply.member("value");
+        return value ? std::string(json_object_to_json_string(value)) : std::string();
+    };
+    std::string before = speed();
+    ASSERT_NE(before, "");
+
+    struct Case {
+        const char *request;
+        const char *error; ///< what the error reply names
+    } cases[] = {
+        // An infinite speed used to freeze the animation for good.
+        {R"({"request":"setPublishedInput","name":"Speed","value":1e309})", "1e309"},
+        {R"({"request":"setPortValue","port":"Wave2:period","value":-1e400})", "-1e400"},
+        // Taken for "request" when keys were read up to their NUL.
+        {R"({"request\u0000junk":"pause"})", "NUL"},
+        {R"({"request":"setWantedPortData","ports":["Nope:x"]})", "Nope:x"},
+    };
+    for (const Case &c : cases) {
+        std::string text = channels->request(c.request);
+        Json reply(text);
+        EXPECT_TRUE(reply.isObject() && !reply.boolean("ok")) << c.request << " -> " << text;
+        EXPECT_NE(reply.text("error").find(c.error), std::string::npos) << c.request << " -> " << text;
+    }
+    EXPECT_EQ(speed(), before);
+    EXPECT_FALSE(Json(control(R"({"request":"unpause"})")).boolean("paused"));
+
+    // The picture still moves.
+    Picture first = drawnPicture();
+    ASSERT_FALSE(first.empty());
+    Picture next;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            next = server->capture(window);
+            return !next.empty() && next.difference(first) > 1.0;
+        },
+        changeTimeoutMs, 200))
+        << "the picture stopped moving: mean difference " << next.difference(first);
+}
+
 TEST_F(ZelProgramEndToEndTest, StopEndsTheProcessCleanly) {
     ASSERT_TRUE(process->running()) << "the program ended before it was asked to stop; its log:\n"
                                     << tail(process->err());
