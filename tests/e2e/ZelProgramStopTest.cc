@@ -150,9 +150,10 @@ protected:
         }
     }
 
-    /// Waits for the program to end after a stop, and checks that it ended cleanly and left nothing behind but
-    /// `kept` in the folder.
-    void expectCleanEnd(const std::string &what, const std::set<std::string> &kept = {}) {
+    /// Waits for the program to end after a stop, and checks that it ended cleanly, logged no problem but lines
+    /// holding `tolerated`, and left nothing behind but `kept` in the folder.
+    void expectCleanEnd(const std::string &what, const std::set<std::string> &kept = {},
+                        const std::string &tolerated = "") {
         bool ended = process->waitForExit(stopTimeoutMs);
         EXPECT_TRUE(ended) << what << ": the program didn't end after it was stopped";
         if (!ended) {
@@ -161,7 +162,10 @@ protected:
         }
         std::string log = process->err();
         EXPECT_EQ(process->exitStatus(), 0) << what << ": signal " << process->signal() << "; log:\n" << tail(log);
-        EXPECT_EQ(join(problemLines(log)), "") << what << "; log:\n" << tail(log);
+        std::vector<std::string> problems = problemLines(log);
+        if (!tolerated.empty())
+            std::erase_if(problems, [&](const std::string &line) { return line.find(tolerated) != std::string::npos; });
+        EXPECT_EQ(join(problems), "") << what << "; log:\n" << tail(log);
         EXPECT_EQ(join(folder.entries(kept)), "") << what << ": left behind in " << folder.path();
         channels.reset();
     }
@@ -233,7 +237,9 @@ TEST_F(ZelProgramStopTest, AMovieBeingRecordedIsSavedWhenTheProgramStops) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
 
     stop(Stop::Terminate);
-    expectCleanEnd("stopped while recording", {saved});
+    // On a busy machine the encoder may fall behind the renderer for a while; the recorder then drops frames and
+    // says so, which is no fault of the stop.
+    expectCleanEnd("stopped while recording", {saved}, "video encoder isn't keeping up");
 
     std::map<std::string, std::string> movie = probeMovie(folder.path() + "/" + saved);
     ASSERT_FALSE(movie.empty()) << "ffprobe can't read the saved movie " << folder.path() << "/" << saved;
