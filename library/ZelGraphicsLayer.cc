@@ -417,7 +417,10 @@ void ZelGraphicsLayer::frameBlock() {
     // gone: Mesa's swap then never returns.
     if (ZelX11_isConnectionLost())
         return;
-    if (!eglSwapBuffers(ZelGlContext_getEglDisplay(), static_cast<EGLSurface>(eglSurface_)))
+    ZelX11_beginCallThatHangsWhenLost();
+    bool swapped = eglSwapBuffers(ZelGlContext_getEglDisplay(), static_cast<EGLSurface>(eglSurface_));
+    ZelX11_endCallThatHangsWhenLost();
+    if (!swapped)
         ZEL_LOG("Error: Couldn't show the window's frame (0x%x).", eglGetError());
     framesDrawn_.fetch_add(1);
 }

@@ -3,6 +3,8 @@
 #include "platform/heap/ZelLog.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -295,6 +297,35 @@ extern "C" void ZelEventLoop_stopAfterFailure(void) {
     ensurePipe();
     failurePending = true;
     writeWakeByte(0);
+}
+
+namespace {
+struct Stuck {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stuck = false;
+};
+/// Never destroyed: a thread may still wait on it while the process exits, and destroying a condition variable
+/// with a waiter blocks the exit.
+Stuck &stuckState() {
+    static Stuck *state = new Stuck;
+    return *state;
+}
+} // namespace
+
+extern "C" void ZelEventLoop_failureIsStuck(void) {
+    Stuck &s = stuckState();
+    {
+        std::lock_guard lock(s.mutex);
+        s.stuck = true;
+    }
+    s.changed.notify_all();
+}
+
+extern "C" bool ZelEventLoop_waitForStuckFailure(double seconds) {
+    Stuck &s = stuckState();
+    std::unique_lock lock(s.mutex);
+    return s.changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return s.stuck; });
 }
 
 extern "C" void ZelEventLoop_setStopHandler(ZelEventLoopStopHandler handler, void *context) {

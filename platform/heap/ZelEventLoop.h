@@ -52,6 +52,12 @@ void ZelEventLoop_wake(void);
 /// status 1; without a runtime state the loop ends the process with status 1 at once. The caller has said what
 /// failed. Any thread, any locks held; returns at once; calls after the first add nothing.
 void ZelEventLoop_stopAfterFailure(void);
+/// After ZelEventLoop_stopAfterFailure: a thread is stuck for good in what failed (a driver call into the lost X
+/// server that never returns) and holds what the stop needs, so the stop can't finish; the caller has said which.
+/// Any thread; returns at once.
+void ZelEventLoop_failureIsStuck(void);
+/// Waits up to `seconds` for ZelEventLoop_failureIsStuck; true when it came. Any thread.
+bool ZelEventLoop_waitForStuckFailure(double seconds);
 
 #ifdef __cplusplus
 }

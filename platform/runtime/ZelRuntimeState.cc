@@ -300,10 +300,14 @@ void ZelRuntimeState::stopCompositionAfterFailure() {
             socketPaths.push_back(address->substr(6));
     try {
         std::thread([socketPaths] {
-            std::this_thread::sleep_for(std::chrono::seconds(failureStopSeconds));
-            ZEL_LOG("Error: The composition didn't stop within %d seconds of the failure; the program ends without "
-                    "waiting for it.",
-                    failureStopSeconds);
+            // A thread known to be stuck in what failed would hold the stop up for good: no use waiting for it.
+            if (ZelEventLoop_waitForStuckFailure(failureStopSeconds))
+                ZEL_LOG("A thread is stuck in the failure; the program ends without waiting for the composition to "
+                        "stop.");
+            else
+                ZEL_LOG("Error: The composition didn't stop within %d seconds of the failure; the program ends "
+                        "without waiting for it.",
+                        failureStopSeconds);
             for (const std::string &path : socketPaths)
                 unlink(path.c_str());
             _exit(EXIT_FAILURE);

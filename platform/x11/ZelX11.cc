@@ -11,11 +11,14 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -45,6 +48,9 @@ struct State {
     std::atomic<bool> lost{false};
     /// The XCB connection under the display, which Mesa's EGL sends on directly; NULL when it can't be reached.
     xcb_connection_t *xcbConnection = nullptr;
+    /// When each call that hangs on a lost connection began (steady clock), for the calls running now.
+    std::mutex hangingCallsMutex;
+    std::multiset<std::chrono::steady_clock::time_point> hangingCalls;
 
     // Guards the registries and the record of the handler running now.
     std::mutex mutex;
@@ -174,6 +180,31 @@ int logProtocolError(Display *display, XErrorEvent *error) {
     return 0;
 }
 
+/// After the loss: a call that hangs on a lost connection and still runs a second later will never return, and its
+/// thread holds what the stop needs (the GL context's lock): the event loop is told that the failure is stuck.
+void watchCallsThatHang(State &s) {
+    using namespace std::chrono;
+    const auto lostAt = steady_clock::now();
+    try {
+        std::thread([&s, lostAt] {
+            // The stop normally ends the process well within this time; the watch is needed only when it can't.
+            for (int i = 0; i < 200; ++i) {
+                {
+                    std::lock_guard lock(s.hangingCallsMutex);
+                    if (!s.hangingCalls.empty() && steady_clock::now() - std::max(*s.hangingCalls.begin(), lostAt) >=
+                                                       seconds(1)) {
+                        ZelEventLoop_failureIsStuck();
+                        return;
+                    }
+                }
+                std::this_thread::sleep_for(milliseconds(100));
+            }
+        }).detach();
+    } catch (const std::system_error &error) {
+        ZEL_LOG("Warning: Couldn't watch the calls stuck on the lost X connection: %s", error.what());
+    }
+}
+
 /// Xlib calls this on the thread that found the connection broken, for any connection of the process (they all go to
 /// the server of DISPLAY). Xlib's default would end the process from that thread while the composition's threads
 /// still draw; the program is stopped from the main thread instead, as a stop request stops it.
@@ -186,6 +217,7 @@ int stopOnConnectionLost(Display *) {
     if (int sourceId = s.sourceId.exchange(0))
         ZelEventLoop_removeSource(sourceId);
     ZelEventLoop_stopAfterFailure();
+    watchCallsThatHang(s);
     return 0;
 }
 
@@ -282,6 +314,20 @@ struct _XDisplay *ZelX11_openDisplay(const char **problem) {
     if (problem)
         *problem = s.display ? nullptr : s.problem.c_str();
     return s.display;
+}
+
+void ZelX11_beginCallThatHangsWhenLost(void) {
+    State &s = state();
+    std::lock_guard lock(s.hangingCallsMutex);
+    s.hangingCalls.insert(std::chrono::steady_clock::now());
+}
+
+void ZelX11_endCallThatHangsWhenLost(void) {
+    // Which call ended doesn't matter: taking the oldest start away only makes the watch wait longer.
+    State &s = state();
+    std::lock_guard lock(s.hangingCallsMutex);
+    if (!s.hangingCalls.empty())
+        s.hangingCalls.erase(s.hangingCalls.begin());
 }
 
 bool ZelX11_isConnectionLost(void) {

@@ -44,6 +44,11 @@ struct _XDisplay *ZelX11_openDisplay(const char **problem);
 /// marks it dead and its calls return without I/O, instead of ending the process from the module's thread. Call it
 /// right after XOpenDisplay. NULL is ignored.
 void ZelX11_keepProcessOnConnectionLost(struct _XDisplay *display);
+/// Bracket a call that never returns once the connection is lost (Mesa's swap spins for ever on a dead
+/// connection). Should such a call still be running a second after the loss, its thread is stuck for good and the
+/// program ends without waiting for it (ZelEventLoop_failureIsStuck). Any thread; pairs may nest across threads.
+void ZelX11_beginCallThatHangsWhenLost(void);
+void ZelX11_endCallThatHangsWhenLost(void);
 /// True once the connection to the X server was found broken, by Xlib or by Mesa's EGL, which uses the same
 /// connection (the loss is then handled as Xlib's would be). Any thread; no I/O.
 bool ZelX11_isConnectionLost(void);

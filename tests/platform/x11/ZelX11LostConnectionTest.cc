@@ -50,6 +50,9 @@ TEST_F(X11LostConnectionTest, TheLossIsLoggedOnceAndStopsTheProgramFromTheEventL
     XMapWindow(display, window);
     XSync(display, False);
     EXPECT_FALSE(ZelX11_isConnectionLost());
+    // A drawing thread inside a call that never returns on a dead connection (Mesa's swap), from before the loss.
+    ZelX11_beginCallThatHangsWhenLost();
+    EXPECT_FALSE(ZelEventLoop_waitForStuckFailure(0.2)) << "stuck before anything was lost";
 
     kill(xvfb, SIGKILL);
     waitpid(xvfb, nullptr, 0);
@@ -57,6 +60,9 @@ TEST_F(X11LostConnectionTest, TheLossIsLoggedOnceAndStopsTheProgramFromTheEventL
     ASSERT_TRUE(pumpUntil([&] { return stops.count.load() > 0; })) << "the loss never reached the stop handler";
     EXPECT_EQ(stops.signalNumber.load(), 0);
     EXPECT_TRUE(ZelX11_isConnectionLost());
+    // Still inside that call a second after the loss: the program can't wait for the thread.
+    EXPECT_TRUE(ZelEventLoop_waitForStuckFailure(10)) << "a call stuck on the lost connection wasn't noticed";
+    ZelX11_endCallThatHangsWhenLost();
 
     // Calls on the dead display, on this thread and another, return without ending the process.
     std::thread([&] {
