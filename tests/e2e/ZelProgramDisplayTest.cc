@@ -18,9 +18,6 @@ namespace {
 
 using namespace ZelProgramDriver;
 
-const std::string program = ZEL_PROGRAM;
-const std::string windowClass = "ZelComposition";
-
 /// Software rendering is slow, slower still under the sanitizers: every wait is generous and polls. The wait for
 /// the end only bounds a hang; the program is expected to end within seconds.
 const int startTimeoutMs = 120000;
@@ -44,13 +41,7 @@ public:
     const std::string &display() const { return display_; }
 
     /// Ends the server at once, as a crash would, and reaps it.
-    void kill() {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    void kill() { ZelTestChildProcess::killNow(&pid_); }
 
 private:
     pid_t pid_ = -1;

@@ -37,6 +37,13 @@ using Clock = std::chrono::steady_clock;
 
 using ZelTestChildProcess::readFile;
 
+#ifdef ZEL_PROGRAM
+/// The bundle's executable under test.
+inline const std::string program = ZEL_PROGRAM;
+#endif
+/// The X class of the program's windows.
+inline const std::string windowClass = "ZelComposition";
+
 /// Calls `condition` every `intervalMs` until it holds or `timeoutMs` have passed; returns whether it held.
 inline bool pollUntil(const std::function<bool()> &condition, int timeoutMs, int intervalMs = 50) {
     Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -14,9 +14,6 @@ namespace {
 
 using namespace ZelProgramDriver;
 
-const std::string program = ZEL_PROGRAM;
-const std::string windowClass = "ZelComposition";
-
 /// The first log line that reports a leak, or an error or warning about a surface or texture; "" when none does.
 std::string leakReport(const std::string &log) {
     std::istringstream lines(log);

@@ -20,9 +20,6 @@ namespace {
 
 using namespace ZelProgramDriver;
 
-const std::string program = ZEL_PROGRAM;
-const std::string windowClass = "ZelComposition";
-
 /// Software rendering is slow, slower still under the sanitizers: every wait is generous and polls.
 const int startTimeoutMs = 120000;
 /// The movie's fragments are written every 10 s of recording; the first one overflows the small file system.

@@ -20,9 +20,6 @@ namespace {
 
 using namespace ZelProgramDriver;
 
-const std::string program = ZEL_PROGRAM;
-const std::string windowClass = "ZelComposition";
-
 /// Software rendering is slow, slower still under the sanitizers: every wait is generous and polls.
 const int startTimeoutMs = 120000;
 const int stopTimeoutMs = 60000;
@@ -62,13 +59,7 @@ public:
     ~RunnerStandIn() { die(); }
 
     pid_t pid() const { return pid_; }
-    void die() {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    void die() { ZelTestChildProcess::killNow(&pid_); }
 
 private:
     pid_t pid_ = -1;

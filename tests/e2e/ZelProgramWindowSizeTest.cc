@@ -21,9 +21,6 @@ namespace {
 using namespace ZelProgramDriver;
 using zeltest::hasWindowManager;
 
-const std::string program = ZEL_PROGRAM;
-const std::string windowClass = "ZelComposition";
-
 /// Software rendering is slow (slower still under the sanitizers): every wait is generous and polls.
 const int startTimeoutMs = 60000;
 const int shownTimeoutMs = 30000;

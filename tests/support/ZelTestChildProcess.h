@@ -89,6 +89,16 @@ inline pid_t spawnServer(const std::vector<std::string> &arguments, int keepFd =
     _exit(127);
 }
 
+/// Ends the child `*pid` at once (SIGKILL), as a crash would, reaps it and sets `*pid` to -1; nothing when it is not
+/// positive.
+inline void killNow(pid_t *pid) {
+    if (*pid <= 0)
+        return;
+    kill(*pid, SIGKILL);
+    waitpid(*pid, nullptr, 0);
+    *pid = -1;
+}
+
 /// Starts an Xvfb of the test's own (as spawnServer) with one screen of `screen` ("WxHxD") and waits until it
 /// accepts connections. Returns its process id and sets `display` to ":<number>"; -1 (and "") when it didn't start.
 inline pid_t spawnXvfb(const std::string &screen, std::string *display) {
@@ -106,10 +116,7 @@ inline pid_t spawnXvfb(const std::string &screen, std::string *display) {
         number += c;
     close(fds[0]);
     if (number.empty()) {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        killNow(&pid);
         return -1;
     }
     *display = ":" + number;
