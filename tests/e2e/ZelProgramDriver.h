@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -519,6 +520,19 @@ public:
 private:
     std::string path_;
 };
+
+/// A connection to the X server of DISPLAY, tried again for a while: a busy server may turn a connection away for
+/// a moment. Check open() on the result.
+inline std::unique_ptr<XServer> openXServer() {
+    std::unique_ptr<XServer> server;
+    pollUntil(
+        [&] {
+            server = std::make_unique<XServer>();
+            return server->open();
+        },
+        10000, 200);
+    return server;
+}
 
 /// A fresh name for an ipc:// channel socket in the temporary folder.
 inline std::string ipcAddress(const std::string &role) {

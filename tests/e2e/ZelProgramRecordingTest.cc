@@ -52,12 +52,7 @@ protected:
             GTEST_SKIP() << "A small file system can't be mounted here (" << strerror(errno)
                          << "); the recorder's own test covers the failing write with a file size limit.";
         mounted = true;
-        pollUntil(
-            [&] {
-                server = std::make_unique<XServer>();
-                return server->open();
-            },
-            10000, 200);
+        server = openXServer();
         ASSERT_TRUE(server->open()) << "no X server: DISPLAY must name one (tools/test.sh starts Xvfb)";
         // The movie being recorded goes to the program's temporary folder.
         setenv("TMPDIR", disk.c_str(), 1);

@@ -68,13 +68,7 @@ private:
 class ZelProgramStopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A busy X server may turn a connection away for a moment.
-        pollUntil(
-            [&] {
-                server = std::make_unique<XServer>();
-                return server->open();
-            },
-            10000, 200);
+        server = openXServer();
         ASSERT_TRUE(server->open()) << "no X server: DISPLAY must name one (tools/test.sh starts Xvfb)";
         ASSERT_FALSE(folder.path().empty()) << "no temporary folder";
         // The program's temporary files (a movie being recorded) go to this folder, so that what it leaves behind
