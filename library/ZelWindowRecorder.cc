@@ -21,11 +21,15 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char *ZelWindowRecorder__moduleDetails =
     "{ \"title\" : \"ZelWindowRecorder\", \"dependencies\" : [ \"AVFoundation.framework\", \"CoreMedia.framework\", "
@@ -47,6 +51,58 @@ constexpr int readBackBacklog = 3;
 
 void freeNothing(ZelGlTextureRecord *) {}
 
+uint64_t bigEndian(const unsigned char *bytes, int count) {
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+/// Where the movie in `fd` (`size` bytes) can end and still play: after its last whole fragment. The muxer writes
+/// ftyp, then a moov that describes the first fragment with that fragment's mdat after it, then moof + mdat for
+/// each later fragment, and mfra last. A write that failed leaves a prefix of that, so the walk stops at the first
+/// box that the file doesn't hold whole. Returns the end of the boxes ahead of the first fragment when there is no
+/// whole fragment (`*whole` false then), or -1 (errno set) when the file can't be read.
+off_t endOfWholeFragments(int fd, off_t size, bool *whole) {
+    *whole = false;
+    off_t offset = 0, kept = 0;
+    bool described = false; // a moov or moof whose mdat hasn't come yet
+    while (size - offset >= 8) {
+        unsigned char header[16];
+        ssize_t got = pread(fd, header, sizeof header, offset);
+        if (got < 0)
+            return -1;
+        if (got < 8)
+            break;
+        uint64_t boxSize = bigEndian(header, 4);
+        uint64_t headerSize = 8;
+        if (boxSize == 1) { // the size follows the type, in 64 bits
+            if (got < 16)
+                break;
+            boxSize = bigEndian(header + 8, 8);
+            headerSize = 16;
+        }
+        // A size of 0 means "up to the end of the file", which a cut file doesn't have.
+        if (boxSize < headerSize || boxSize > static_cast<uint64_t>(size - offset))
+            break;
+        off_t end = offset + static_cast<off_t>(boxSize);
+        const unsigned char *type = header + 4;
+        if (!memcmp(type, "moov", 4) || !memcmp(type, "moof", 4)) {
+            described = true;
+        } else if (!memcmp(type, "mdat", 4)) {
+            if (described) {
+                kept = end;
+                *whole = true;
+            }
+            described = false;
+        } else if (!memcmp(type, "mfra", 4) || (!*whole && !described)) {
+            kept = end; // the complete file's index, or a box ahead of the first fragment (ftyp)
+        }
+        offset = end;
+    }
+    return kept;
+}
+
 } // namespace
 
 /// The movie file: one H.264 track in a QuickTime container, written in fragments of 10 s so that a recording cut
@@ -64,9 +120,12 @@ struct ZelMovieWriter {
     std::atomic<int> status{0};
     std::atomic<int> inFlight{0};
     int width = 0, height = 0;
+    std::string path;
+    /// The queue's only: the file was completed, or cut back after a failure; nothing touches it any more.
+    bool closed = false;
     std::mutex errorMutex;
     std::string error;
-    /// Whether a failure while writing was logged when it happened (finish then doesn't log it again).
+    /// Whether the failure was logged already (it is logged once, when it happens or when the file is completed).
     std::atomic<bool> failureReported{false};
     /// Called on the encoder's queue, once, when a frame can't be encoded or written.
     std::function<void()> writingFailed;
@@ -99,11 +158,12 @@ struct ZelMovieWriter {
     }
 
     /// Sets up the file, the track and the encoder; false with `error` set when any of them fails.
-    bool start(const char *path, int w, int h) {
+    bool start(const char *moviePath, int w, int h) {
         width = w;
         height = h;
+        path = moviePath;
         // The file's name has no extension: the container is named, not guessed.
-        int result = avformat_alloc_output_context2(&format, nullptr, "mov", path);
+        int result = avformat_alloc_output_context2(&format, nullptr, "mov", moviePath);
         if (result < 0 || !format) {
             fail("Couldn't make the QuickTime writer: " + errorText(result));
             return false;
@@ -160,9 +220,9 @@ struct ZelMovieWriter {
             fail("Couldn't make the colour converter.");
             return false;
         }
-        result = avio_open(&format->pb, path, AVIO_FLAG_WRITE);
+        result = avio_open(&format->pb, moviePath, AVIO_FLAG_WRITE);
         if (result < 0) {
-            fail(std::string("Couldn't open ") + path + ": " + errorText(result));
+            fail(std::string("Couldn't open ") + moviePath + ": " + errorText(result));
             return false;
         }
         AVDictionary *options = nullptr;
@@ -204,11 +264,12 @@ struct ZelMovieWriter {
         }
     }
 
-    /// Takes the BGRA frame (freed here); false when the writer has failed.
-    bool appendPixelBuffer(AVFrame *bgra, int64_t presentationTime) {
+    /// Takes the BGRA frame (freed here). A writer that no longer writes drops it: one that failed has said so,
+    /// and one that was completed is stopping.
+    void appendPixelBuffer(AVFrame *bgra, int64_t presentationTime) {
         if (status.load() != writing) {
             av_frame_free(&bgra);
-            return false;
+            return;
         }
         inFlight.fetch_add(1);
         ZelDispatch_async(encoderQueue, [this, bgra, presentationTime]() mutable {
@@ -226,10 +287,12 @@ struct ZelMovieWriter {
                         writePackets();
                 }
                 // The first failure is the one worth telling (a full disk, say); every later frame would only be
-                // dropped, so the recording ends here.
+                // dropped, so the recording ends here, and the file is cut back at once to what plays (which also
+                // gives a full disk its space back).
                 if (status.load() == failed) {
                     ZEL_LOG("Error: %s; recording stopped.", errorDescription().c_str());
                     failureReported.store(true);
+                    closeMovie();
                     if (writingFailed)
                         writingFailed();
                 }
@@ -237,37 +300,74 @@ struct ZelMovieWriter {
             av_frame_free(&bgra);
             inFlight.fetch_sub(1);
         });
+    }
+
+    /// The queue's only, once: completes the file (the encoder flushed, the last fragment and the index written).
+    /// After a failure, then or earlier, the file is cut back to its last whole fragment instead: the fragment
+    /// being written when a write failed is only partly in the file, and a player would stop at it with an error.
+    void closeMovie() {
+        if (closed)
+            return;
+        closed = true;
+        if (status.load() == writing && completeFile()) {
+            status.store(completed);
+            return;
+        }
+        // A context whose writes failed writes nothing more, so closing it leaves the file as it stands.
+        if (format && format->pb)
+            avio_closep(&format->pb);
+        keepWholeFragments();
+    }
+
+    /// Flush, trailer and close; false with `error` set when one of them fails.
+    bool completeFile() {
+        int result = avcodec_send_frame(codec, nullptr);
+        if (result < 0 && result != AVERROR_EOF) {
+            fail("Couldn't flush the encoder: " + errorText(result));
+            return false;
+        }
+        if (!writePackets())
+            return false;
+        result = av_write_trailer(format);
+        if (result < 0) {
+            fail("Couldn't complete the movie: " + errorText(result));
+            return false;
+        }
+        result = avio_closep(&format->pb);
+        if (result < 0) {
+            fail("Couldn't close the movie file: " + errorText(result));
+            return false;
+        }
         return true;
     }
 
-    /// Waits until every appended frame is in the file, then completes it. After a failure the file is closed as it
-    /// is: it keeps what was written before.
+    /// Truncates the closed file after its last whole fragment; says so when not even the first one is whole.
+    void keepWholeFragments() {
+        int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            ZEL_LOG("Error: Couldn't open the movie %s to keep its whole fragments: %s", path.c_str(), strerror(errno));
+            return;
+        }
+        struct stat file {};
+        bool whole = false;
+        off_t end = fstat(fd, &file) == 0 ? endOfWholeFragments(fd, file.st_size, &whole) : -1;
+        if (end < 0)
+            ZEL_LOG("Error: Couldn't read the movie %s to keep its whole fragments: %s", path.c_str(), strerror(errno));
+        else if (end < file.st_size && ftruncate(fd, end) != 0)
+            ZEL_LOG("Error: Couldn't cut the movie %s back to its whole fragments: %s", path.c_str(), strerror(errno));
+        else if (!whole)
+            ZEL_LOG("Warning: Not even the movie's first 10 seconds could be written: %s holds nothing playable.",
+                    path.c_str());
+        ::close(fd);
+    }
+
+    /// Any thread but the queue's: waits until every appended frame is in the file, then closes it (see closeMovie).
+    /// A failure that wasn't logged when it happened is logged here, once.
     void finishWriting() {
         ZelDispatch_sync(encoderQueue, [this] {
-            if (status.load() != writing) {
-                // A context whose writes failed writes nothing more, so closing it leaves the file as it stands.
-                if (format && format->pb)
-                    avio_closep(&format->pb);
-                return;
-            }
-            int result = avcodec_send_frame(codec, nullptr);
-            if (result < 0 && result != AVERROR_EOF) {
-                fail("Couldn't flush the encoder: " + errorText(result));
-                return;
-            }
-            if (!writePackets())
-                return;
-            result = av_write_trailer(format);
-            if (result < 0) {
-                fail("Couldn't complete the movie: " + errorText(result));
-                return;
-            }
-            result = avio_closep(&format->pb);
-            if (result < 0) {
-                fail("Couldn't close the movie file: " + errorText(result));
-                return;
-            }
-            status.store(completed);
+            closeMovie();
+            if (status.load() != completed && !failureReported.exchange(true))
+                ZEL_LOG("Error: %s", errorDescription().c_str());
         });
     }
 };
@@ -329,13 +429,15 @@ ZelWindowRecorder *ZelWindowRecorder::initWithWindow(ZelGraphicsWindow *window, 
     recorder->writer_->writingFailed = [recorder] { recorder->stopRecordingAfterFailure(); };
 
     // The movie begins with the picture on screen. The layer's surface belongs to its draw thread, so the capture
-    // is queued there, ahead of the next frame.
+    // is queued there, ahead of the next frame. Its reference is the recorder's only one until the caller, on this
+    // thread, retains what it was given, and on a busy machine the draw thread may be done before that: so the
+    // reference is given back on the main queue, which runs only once the caller is back in the event loop.
     if (ZelGraphicsLayer *layer = window->layer()) {
         ZelRetain(recorder);
         ZelDispatch_async(layer->drawQueue, [recorder, layer] {
             if (layer->ioSurface && !layer->isClosed())
                 recorder->saveImage(layer->ioSurface);
-            ZelRelease(recorder);
+            ZelDispatch_async(ZelDispatch_getMainQueue(), [recorder] { ZelRelease(recorder); });
         });
     }
     return recorder;
@@ -467,8 +569,8 @@ void ZelWindowRecorder::appendBuffer(const unsigned char *pixels, int width, int
     int64_t prior = priorFrameTime.load();
     if (time <= prior)
         time = prior + 1;
-    if (!writer_->appendPixelBuffer(buffer, time))
-        ZEL_LOG("Error appending buffer: %s", writer_->errorDescription().c_str());
+    // A writer that failed or was completed since the checks above drops the frame without a word.
+    writer_->appendPixelBuffer(buffer, time);
     priorFrameTime.store(time);
 }
 
@@ -488,15 +590,20 @@ void ZelWindowRecorder::stopRecordingAfterFailure() {
     });
 }
 
+void ZelWindowRecorder::completeAfterFailure() {
+    // Frames still queued for read-back, or caught in it, are dropped when they get here; the writer's queue does
+    // nothing but encode and write, so it can't be held up by a lost display.
+    stopping.store(true);
+    if (writer_)
+        writer_->finishWriting();
+}
+
 void ZelWindowRecorder::finish() {
     stopping.store(true);
     window.store(nullptr);
     ZelDispatch_sync(queue, [this] {
-        if (!writer_)
-            return;
-        writer_->finishWriting();
-        if (writer_->status.load() != ZelMovieWriter::completed && !writer_->failureReported.load())
-            ZEL_LOG("Error: %s", writer_->errorDescription().c_str());
+        if (writer_)
+            writer_->finishWriting();
     });
     // Every capture that started before `stopping` was set has finished or dropped its frame by now; the resize
     // object is used only inside such a capture.

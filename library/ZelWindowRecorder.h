@@ -8,15 +8,18 @@
 // after it is still busy: the drawing thread never waits for read-back or encoding.
 //
 // Threads: initWithWindow and finish on the main thread; saveImage on the window's draw thread; appendBuffer on
-// the recorder's queue only.
+// the recorder's queue only; completeAfterFailure on any thread but the recorder's and the writer's queues.
 // Ownership: the recorder is a heap value (platform/heap/ZelHeap.h), returned unretained by initWithWindow; the
 // window keeps one reference while it records, and the drawing thread takes its own for each frame it hands over,
-// so a recording stopped while a frame is being captured is freed only after that frame. `stopping` and the
-// writer's status are atomic; the queue lives as long as the recorder, so a capture that races with finish finds
-// it still there (and drops its frame).
+// so a recording stopped while a frame is being captured is freed only after that frame. The capture of the first
+// frame gives its reference back on the main queue, so the caller of initWithWindow may retain the recorder any
+// time before it returns to the event loop. `stopping` and the writer's status are atomic; the queue lives as long
+// as the recorder, so a capture that races with finish finds it still there (and drops its frame).
 // A frame that can't be encoded or written (a full disk) ends the recording: the error is logged once, later frames
-// are dropped without a word, and the window is asked, on the main thread, to stop recording as its menu command
-// does, so the movie written so far is kept and offered like any other.
+// are dropped without a word, the file is cut back to its last whole 10-second fragment (the one being written is
+// only partly there, and would end the movie in an error), and the window is asked, on the main thread, to stop
+// recording as its menu command does, so the movie written so far is kept and offered like any other. When not even
+// the first fragment was written whole, the log says that the movie holds nothing playable.
 #pragma once
 
 #include "library/ZelImageResize.h"
@@ -39,9 +42,9 @@ constexpr int32_t ZelWindowRecorderTimescale = 60;
 
 class ZelWindowRecorder {
 public:
-    /// Main thread. A new recorder writing to the file at `path`, registered with the heap and unretained, with the
-    /// picture that the window shows now queued as its first frame; NULL (logged) when the writer cannot be
-    /// started.
+    /// Main thread. A new recorder writing to the file at `path`, registered with the heap and unretained (the
+    /// caller retains it before it serves the main queue again), with the picture that the window shows now queued
+    /// as its first frame; NULL (logged) when the writer cannot be started.
     static ZelWindowRecorder *initWithWindow(ZelGraphicsWindow *window, const char *path);
     /// The heap's destructor.
     static void destroy(void *recorder);
@@ -52,8 +55,17 @@ public:
     /// The recorder's queue only: one read-back frame (BGRA, bottom row first) becomes one movie frame.
     void appendBuffer(const unsigned char *pixels, int width, int height);
     /// Main thread: drops every later and still-queued frame, completes the movie file and returns when it is
-    /// complete (or has failed, logged once). A window calls it before it lets go of its recorder.
+    /// complete (or has failed, logged once). A window calls it before it lets go of its recorder. Waits for the
+    /// recorder's queue, then for the writer's.
     void finish();
+    /// For ending the program when its display is lost: any thread but the recorder's queue and the writer's
+    /// (the caller holds a reference). Marks the recorder stopping, so every later and still-queued frame is
+    /// dropped, and completes the movie file on the writer's queue: the encoder flushed, the trailer written and the
+    /// file closed, or, when writing had failed, the file cut back to its whole fragments. Returns when the file is
+    /// complete (a failure is logged once, as finish does). Waits only for the writer's queue, which encodes and
+    /// writes and nothing else: never for the recorder's queue (its read-back may hang in GL on a dead display), GL
+    /// or the main thread. finish afterwards, or this again, leaves the file as it is.
+    void completeAfterFailure();
 
     ZelDispatchQueue queue = nullptr;
     std::atomic<bool> first{true};

@@ -1,9 +1,9 @@
 // The window recorder and the File menu's recording command: a few seconds recorded through the menu keys make a
 // QuickTime movie with one H.264 track (checked with ffprobe); a cancelled save keeps the movie in the temporary
-// folder; a
-// panel that can't be shown saves it in the Videos or home folder under a name that replaces nothing;
+// folder; a panel that can't be shown saves it in the Videos or home folder under a name that replaces nothing;
 // stopping while frames are being captured never frees what the drawing thread uses; frame times; bad input; a
-// write that fails (a full disk, a file size limit) stops the recording and keeps the movie written so far.
+// write that fails (a full disk, a file size limit) stops the recording and keeps the movie written so far, cut
+// back to what decodes without an error; the movie completed for an ending program while read-back is stuck.
 // The program runs on a private X server (see ZelWindowTestServer.h).
 #include "tests/library/fullscreen/ZelWindowTestServer.h"
 #include "tests/support/ZelTestMovie.h"
@@ -101,8 +101,14 @@ struct TestHome {
     ~TestHome() { std::system(("rm -rf '" + folder + "'").c_str()); }
 };
 
-/// The size at which writes fail: the file size limit, and the size of the small file system.
-constexpr rlim_t fileLimit = 3 << 20;
+/// The size of the small file system that fills up.
+constexpr off_t diskSize = 3 << 20;
+
+/// Size of the file at `path`, or -1.
+off_t fileSize(const std::string &path) {
+    struct stat s {};
+    return stat(path.c_str(), &s) == 0 ? s.st_size : -1;
+}
 
 class RecorderTest : public GraphicsWindowTest {
 protected:
@@ -125,19 +131,35 @@ protected:
             seconds);
     }
 
-    /// Records through the window's recording command, with the temporary movie in `temporaryFolder`, frames of
-    /// noise one second apart (so that the 10 s fragments are written every ten frames) until a write fails with
-    /// `reason`, which must happen before `fileLimit` bytes; `limitStarts` and `limitEnds` (may be empty) put the
-    /// limit in force while frames are written. The failure is logged once, the recording stops by itself and the
-    /// movie written so far is saved where the panel says.
-    void recordUntilAWriteFails(const std::string &temporaryFolder, int reason,
+    /// Appends frames of noise to the recorder, one second apart (a 10 s fragment, 250 to 350 KB at 320 × 240, is
+    /// written every ten frames), on its queue as read-back does: `count` of them, or fewer when writing fails. The
+    /// first frame, captured from the window by the draw thread, is appended before them: its read-back doesn't
+    /// wait for the encoder as these frames do.
+    static void appendNoise(ZelGraphicsWindow *w, ZelWindowRecorder *recorder, int count) {
+        ZelDispatch_sync(w->layer()->drawQueue, [] {});
+        ZelDispatch_sync(recorder->queue, [] {});
+        static std::mt19937 random(7);
+        std::vector<unsigned char> noise(320 * 240 * 4);
+        for (int frame = 0; frame < count && recorder->writerStatus() == 1; ++frame) {
+            for (unsigned char &byte : noise)
+                byte = static_cast<unsigned char>(random());
+            ZelDispatch_sync(recorder->queue, [&] {
+                while (recorder->writerStatus() == 1 && !recorder->isReadyForMoreMediaData())
+                    std::this_thread::yield();
+                recorder->startTime -= 1;
+                recorder->appendBuffer(noise.data(), 320, 240);
+            });
+        }
+    }
+
+    /// Records through the window's recording command (the window 320 × 240 and the main one), with the temporary
+    /// movie in `temporaryFolder`, frames of noise until a write fails with `reason`, within 400 frames;
+    /// `limitStarts` and `limitEnds` (may be empty) put the limit in force while frames are written. The failure is
+    /// logged once, the recording stops by itself and the movie written so far is saved where the panel says, cut
+    /// back to its whole fragments: it decodes without an error. With `playable` false not even the first fragment
+    /// was whole, and the log says the movie holds nothing playable.
+    void recordUntilAWriteFails(ZelGraphicsWindow *w, const std::string &temporaryFolder, int reason, bool playable,
                                 const std::function<void()> &limitStarts, const std::function<void()> &limitEnds) {
-        Scene scene;
-        ZelGraphicsWindow *w = makeWindow(scene);
-        ASSERT_NE(w, nullptr);
-        w->setContentSize({320, 240});
-        animate(w, scene, 0.3);
-        makeMainWithoutFocus(w);
         std::string saved = testFolder() + "/written-so-far.mov";
         remove(saved.c_str());
         ScopedEnvironment savePath("ZEL_SAVE_MOVIE_PATH", saved.c_str());
@@ -150,28 +172,17 @@ protected:
         std::string movie = w->temporaryMovieURL;
         ASSERT_EQ(movie.rfind(temporaryFolder + "/", 0), 0u) << movie;
 
-        std::vector<unsigned char> noise(320 * 240 * 4);
-        std::mt19937 random(7);
         if (limitStarts)
             limitStarts();
-        // 400 frames of noise take more than the limit.
-        for (int frame = 0; frame < 400 && recorder->writerStatus() == 1; ++frame) {
-            for (unsigned char &byte : noise)
-                byte = static_cast<unsigned char>(random());
-            ZelDispatch_sync(recorder->queue, [&] {
-                while (recorder->writerStatus() == 1 && !recorder->isReadyForMoreMediaData())
-                    std::this_thread::yield();
-                recorder->startTime -= 1;
-                recorder->appendBuffer(noise.data(), 320, 240);
-            });
-        }
+        appendNoise(w, recorder, 400);
         // Every frame is written or has failed once the recorder is no longer ready for another.
         EXPECT_TRUE(pumpUntil([&] { return recorder->writerStatus() != 1 || recorder->isReadyForMoreMediaData(); }));
         if (limitEnds)
             limitEnds();
         EXPECT_EQ(recorder->writerStatus(), 3);
         // Frames after the failure are dropped without a word.
-        ZelDispatch_sync(recorder->queue, [&] { recorder->appendBuffer(noise.data(), 320, 240); });
+        std::vector<unsigned char> frame(320 * 240 * 4);
+        ZelDispatch_sync(recorder->queue, [&] { recorder->appendBuffer(frame.data(), 320, 240); });
 
         // The recording stops by itself, and the movie goes where the panel says.
         EXPECT_TRUE(pumpUntil([&] { return w->recorder == nullptr; }));
@@ -189,44 +200,87 @@ protected:
                   std::string::npos)
             << errors[0];
         EXPECT_EQ(log.count("isn't keeping up"), 0u);
-        std::map<std::string, std::string> written = probeMovie(saved);
-        EXPECT_EQ(written["codec_name"], "h264");
-        EXPECT_EQ(written["width"], "320");
-        EXPECT_GE(std::atoi(written["nb_read_frames"].c_str()), 10) << written["nb_read_frames"];
+        EXPECT_EQ(log.count("holds nothing playable"), playable ? 0u : 1u);
+        if (playable) {
+            std::map<std::string, std::string> written = probeMovie(saved);
+            EXPECT_EQ(written["codec_name"], "h264");
+            EXPECT_EQ(written["width"], "320");
+            EXPECT_GE(std::atoi(written["nb_read_frames"].c_str()), 10) << written["nb_read_frames"];
+            EXPECT_EQ(decodingErrors(saved), "");
+        }
         remove(saved.c_str());
-        w->resignMainWindow();
-        closeWindow(w);
+    }
+
+    /// A window of 320 × 240 that has drawn and is the main one, for the recording command; NULL when it can't be
+    /// made.
+    ZelGraphicsWindow *makeWindowToRecord(Scene &scene) {
+        ZelGraphicsWindow *w = makeWindow(scene);
+        if (!w)
+            return nullptr;
+        w->setContentSize({320, 240});
+        animate(w, scene, 0.3);
+        makeMainWithoutFocus(w);
+        return w;
     }
 };
 
 TEST_F(RecorderTest, AFileSizeLimitStopsTheRecordingAndKeepsTheMovieWrittenSoFar) {
     // Writes beyond the process's file size limit fail with EFBIG (once the signal that would end the process is
-    // ignored): the same failing write as a full disk, on any machine.
+    // ignored): the same failing write as a full disk, on any machine. The limits cut the file inside a fragment.
+    const struct {
+        rlim_t limit;
+        bool playable;
+    } cases[] = {{1 << 20, true}, {3 << 20, true}, {128 << 10, false}};
     struct rlimit before {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < fileLimit)
-        GTEST_SKIP() << "The file size limit is below " << fileLimit << " bytes already.";
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < cases[1].limit)
+        GTEST_SKIP() << "The file size limit is below " << cases[1].limit << " bytes already.";
     sighandler_t signalBefore = signal(SIGXFSZ, SIG_IGN);
-    recordUntilAWriteFails(
-        testFolder(), EFBIG,
-        [&] {
-            struct rlimit limited = before;
-            limited.rlim_cur = fileLimit;
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        },
-        [&] { ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0); });
-    setrlimit(RLIMIT_FSIZE, &before);
+    Scene scene;
+    ZelGraphicsWindow *w = makeWindowToRecord(scene);
+    ASSERT_NE(w, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE("a file size limit of " + std::to_string(c.limit) + " bytes");
+        recordUntilAWriteFails(
+            w, testFolder(), EFBIG, c.playable,
+            [&] {
+                struct rlimit limited = before;
+                limited.rlim_cur = c.limit;
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+            },
+            [&] { ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0); });
+        setrlimit(RLIMIT_FSIZE, &before);
+    }
     signal(SIGXFSZ, signalBefore);
+    w->resignMainWindow();
+    closeWindow(w);
 }
 
 TEST_F(RecorderTest, AFullDiskStopsTheRecordingAndKeepsTheMovieWrittenSoFar) {
     std::string disk = testFolder() + "/full-disk";
     mkdir(disk.c_str(), 0700);
-    std::string options = "size=" + std::to_string(fileLimit) + ",mode=0700";
+    std::string options = "size=" + std::to_string(diskSize) + ",mode=0700";
     if (mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
         GTEST_SKIP() << "A small file system can't be mounted here (" << strerror(errno)
                      << "); the file size limit test covers the failing write.";
-    recordUntilAWriteFails(disk, ENOSPC, nullptr, nullptr);
+    // The disk holds this much already: it fills up inside a fragment, or before the first one is whole.
+    const struct {
+        off_t filled;
+        bool playable;
+    } cases[] = {{0, true}, {1200 << 10, true}, {diskSize - (128 << 10), false}};
+    Scene scene;
+    ZelGraphicsWindow *w = makeWindowToRecord(scene);
+    ASSERT_NE(w, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE("a disk with " + std::to_string(c.filled) + " bytes taken");
+        std::string filler = disk + "/filler";
+        std::ofstream(filler) << std::string(static_cast<size_t>(c.filled), 'x');
+        ASSERT_EQ(fileSize(filler), c.filled);
+        recordUntilAWriteFails(w, disk, ENOSPC, c.playable, nullptr, nullptr);
+        remove(filler.c_str());
+    }
+    w->resignMainWindow();
+    closeWindow(w);
     umount2(disk.c_str(), MNT_DETACH);
     rmdir(disk.c_str());
 }
@@ -521,6 +575,15 @@ TEST_F(RecorderTest, FrameTimesIncreaseAndBadInputIsReported) {
     std::string path = testFolder() + "/timing";
     ZelWindowRecorder *recorder = ZelWindowRecorder::initWithWindow(w, path.c_str());
     ASSERT_NE(recorder, nullptr);
+    // The capture of the first frame, queued on the draw thread, holds the only reference to the recorder until its
+    // maker's caller retains it, and on a busy machine that capture, read-back included, may be over first: the
+    // recorder must still be there then. (The queue is held here so that waiting for it is safe either way.)
+    ZelDispatchQueue queue = recorder->queue;
+    ZelDispatchQueue_retain(queue);
+    ZelDispatch_sync(w->layer()->drawQueue, [] {});
+    ZelDispatch_sync(queue, [] {});
+    ZelDispatchQueue_release(queue);
+    ASSERT_TRUE(ZelHeap_isLive(recorder));
     ZelRetain(recorder);
     EXPECT_EQ(recorder->writerStatus(), 1);
 
@@ -528,9 +591,7 @@ TEST_F(RecorderTest, FrameTimesIncreaseAndBadInputIsReported) {
     EXPECT_TRUE(log.contains("Error: NULL IOSurface. Skipping frame."));
 
     // Frames appended within one sixtieth of a second would share a time: they go one sixtieth apart instead. The
-    // first frame is at 0.
-    ZelDispatch_sync(w->layer()->drawQueue, [] {}); // the first frame, captured there, is appended first
-    ZelDispatch_sync(recorder->queue, [] {});
+    // first frame, appended above when the window had a picture, is at 0.
     int appendedBefore = recorder->frameCount.load();
     std::vector<unsigned char> pixels(64 * 48 * 4, 128);
     std::vector<int64_t> times;
@@ -560,11 +621,99 @@ TEST_F(RecorderTest, FrameTimesIncreaseAndBadInputIsReported) {
     });
     EXPECT_EQ(recorder->frameCount.load(), frames);
     ZelRelease(recorder);
+    EXPECT_TRUE(pumpUntil([&] { return !ZelHeap_isLive(recorder); }));
     std::map<std::string, std::string> movie = probeMovie(path);
     EXPECT_EQ(movie["codec_name"], "h264");
     EXPECT_EQ(movie["width"], "64");
     EXPECT_GE(std::atoi(movie["nb_read_frames"].c_str()), 3);
     remove(path.c_str());
+    closeWindow(w);
+}
+
+TEST_F(RecorderTest, AnEndingProgramCompletesTheMovieWithoutWaitingForReadBackOrTheMainThread) {
+    // A recording whose writer still writes, and one whose writes failed (a file size limit; signal ignored as
+    // above) before the program ends. Read-back is held up for good, as in GL on a lost display, and the main
+    // thread isn't served meanwhile.
+    const struct {
+        const char *name;
+        rlim_t limit; // 0: none
+        int frames;   // appended
+        int status;   // the writer's, once the movie is complete
+    } cases[] = {{"still writing", 0, 15, 2}, {"writing failed", 1 << 20, 400, 3}};
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    sighandler_t signalBefore = signal(SIGXFSZ, SIG_IGN);
+    Scene scene;
+    ZelGraphicsWindow *w = makeWindow(scene);
+    ASSERT_NE(w, nullptr);
+    w->setContentSize({320, 240});
+    animate(w, scene, 0.3);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.limit && before.rlim_max != RLIM_INFINITY && before.rlim_max < c.limit)
+            continue;
+        LogCapture log;
+        std::string path = testFolder() + "/ending";
+        ZelWindowRecorder *recorder = ZelWindowRecorder::initWithWindow(w, path.c_str());
+        ASSERT_NE(recorder, nullptr);
+        ZelRetain(recorder);
+        if (c.limit) {
+            struct rlimit limited = before;
+            limited.rlim_cur = c.limit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        }
+        appendNoise(w, recorder, c.frames);
+        setrlimit(RLIMIT_FSIZE, &before);
+
+        ZelDispatchSemaphore blocked = ZelDispatchSemaphore_create(0), unblock = ZelDispatchSemaphore_create(0),
+                             completed = ZelDispatchSemaphore_create(0);
+        ZelDispatch_async(recorder->queue, [blocked, unblock] {
+            ZelDispatchSemaphore_signal(blocked);
+            ZelDispatchSemaphore_wait(unblock, ZEL_DISPATCH_FOREVER);
+        });
+        ASSERT_TRUE(ZelDispatchSemaphore_wait(blocked, 20));
+        // A frame waiting behind the stuck read-back is dropped once it gets its turn.
+        std::vector<unsigned char> frame(320 * 240 * 4);
+        ZelDispatch_async(recorder->queue, [recorder, &frame] { recorder->appendBuffer(frame.data(), 320, 240); });
+        std::thread ender([&] {
+            recorder->completeAfterFailure();
+            ZelDispatchSemaphore_signal(completed);
+        });
+        bool returned = ZelDispatchSemaphore_wait(completed, 30);
+        EXPECT_TRUE(returned) << "completeAfterFailure waited for the recorder's queue or the main thread";
+        if (returned) {
+            EXPECT_EQ(recorder->writerStatus(), c.status);
+            EXPECT_EQ(decodingErrors(path), "");
+            std::map<std::string, std::string> movie = probeMovie(path);
+            EXPECT_EQ(movie["codec_name"], "h264");
+            // Still writing, every frame is there, the ones of the last fragment too.
+            int frames = std::atoi(movie["nb_read_frames"].c_str());
+            if (c.status == 2)
+                EXPECT_GE(frames, c.frames);
+            else
+                EXPECT_GE(frames, 10);
+        }
+        off_t complete = fileSize(path);
+        ZelDispatchSemaphore_signal(unblock);
+        ender.join();
+
+        // What follows leaves the file as it is, and says nothing more.
+        ZelDispatch_sync(recorder->queue, [] {});
+        recorder->finish();
+        recorder->completeAfterFailure();
+        EXPECT_EQ(recorder->writerStatus(), c.status);
+        EXPECT_EQ(fileSize(path), complete);
+        ZelRelease(recorder);
+        EXPECT_TRUE(pumpUntil([&] { return !ZelHeap_isLive(recorder); }));
+        log.stop();
+        EXPECT_EQ(log.count("Error"), c.status == 3 ? 1u : 0u);
+        EXPECT_EQ(log.count("Couldn't write a frame: "), c.status == 3 ? 1u : 0u);
+        ZelDispatchSemaphore_release(blocked);
+        ZelDispatchSemaphore_release(unblock);
+        ZelDispatchSemaphore_release(completed);
+        remove(path.c_str());
+    }
+    signal(SIGXFSZ, signalBefore);
     closeWindow(w);
 }
 
