@@ -127,6 +127,8 @@ ZelGraphicsLayer::~ZelGraphicsLayer() {
             eglReleaseThread();
             ZelGlContext_unlock();
         });
+        // The surface's teardown speaks to the X server: not once it is gone.
+        ZelX11_holdIfConnectionLost();
         EGLDisplay display = ZelGlContext_getEglDisplay();
         if (eglContext_) {
             eglMakeCurrent(display, static_cast<EGLSurface>(eglSurface_), static_cast<EGLSurface>(eglSurface_),
@@ -176,6 +178,8 @@ bool ZelGraphicsLayer::makeContext() {
         ZEL_LOG("Error: eglBindAPI failed for the window's context (0x%x).", eglGetError());
         return false;
     }
+    // The window surface is made on the X server: not once it is gone.
+    ZelX11_holdIfConnectionLost();
     EGLContext context = eglCreateContext(display, config, shared, nullptr);
     if (context == EGL_NO_CONTEXT) {
         ZEL_LOG("Error: Couldn't make the window's OpenGL context (0x%x).", eglGetError());
@@ -358,6 +362,7 @@ void ZelGraphicsLayer::frameBlock() {
     ZelDeferCleanup([] { endWindowContextTurn(); });
     // The drawable that the renderer is about to size its buffers by is the X window as it is now, which a resize
     // by the user may have made larger than the frame that the window has taken (its correction still on the way).
+    ZelX11_holdIfConnectionLost();
     if (!drawableFits())
         return;
     if (!eglMakeCurrent(ZelGlContext_getEglDisplay(), static_cast<EGLSurface>(eglSurface_),
@@ -415,11 +420,8 @@ void ZelGraphicsLayer::frameBlock() {
     glFlush();
     // The window surface is double-buffered: the frame reaches the window with the swap. Not once the X server is
     // gone: Mesa's swap then never returns.
-    if (ZelX11_isConnectionLost())
-        return;
-    ZelX11_beginCallThatHangsWhenLost();
+    ZelX11_holdIfConnectionLost();
     bool swapped = eglSwapBuffers(ZelGlContext_getEglDisplay(), static_cast<EGLSurface>(eglSurface_));
-    ZelX11_endCallThatHangsWhenLost();
     if (!swapped)
         ZEL_LOG("Error: Couldn't show the window's frame (0x%x).", eglGetError());
     framesDrawn_.fetch_add(1);
@@ -427,7 +429,7 @@ void ZelGraphicsLayer::frameBlock() {
 
 bool ZelGraphicsLayer::drawableFits() {
     Display *display = ZelX11_getDisplay();
-    if (!display || !window->xWindow() || ZelX11_isConnectionLost())
+    if (!display || !window->xWindow())
         return true; // the renderer finds no drawable either
     Window root = 0;
     int x = 0, y = 0;

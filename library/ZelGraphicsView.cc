@@ -105,7 +105,7 @@ void watchGestures(ZelGraphicsView *view, unsigned long xWindow) {
     if (!reader.tried) {
         reader.tried = true;
         Display *display = XOpenDisplay(nullptr);
-        ZelX11_keepProcessOnConnectionLost(display);
+        ZelX11_endProcessOnConnectionLost(display);
         int event = 0, error = 0, major = 2, minor = 4;
         if (display && XQueryExtension(display, "XInputExtension", &reader.opcode, &event, &error) &&
             XIQueryVersion(display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 4))) {

@@ -9,6 +9,7 @@
 #include "library/ZelWindowRecorder.h"
 #include "platform/app/ZelApp.h"
 #include "platform/glcontext/ZelGlContext.h"
+#include "platform/heap/ZelFailureEnd.h"
 #include "platform/heap/ZelHeap.h"
 #include "platform/heap/ZelLog.h"
 #include "platform/x11/ZelX11.h"
@@ -129,9 +130,9 @@ bool ZelGraphicsWindow::initWithCallbacks(ZelWindowOpenGlInitCallback initCallba
     attributes.background_pixel = BlackPixel(display, visual->screen);
     attributes.border_pixel = 0;
     // Pointer motion, crossings and buttons are also for the mouse library's observers.
-    attributes.event_mask = StructureNotifyMask | ExposureMask | FocusChangeMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
-                            KeyPressMask | PropertyChangeMask; // keys: menu equivalents and Escape; the WM's state
+    attributes.event_mask = StructureNotifyMask | ExposureMask | FocusChangeMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask |
+                            PropertyChangeMask; // keys: menu equivalents and Escape; the WM's state
     xWindow_ =
         XCreateWindow(display, root, static_cast<int>(content.x), static_cast<int>(content.y),
                       static_cast<unsigned>(content.width), static_cast<unsigned>(content.height), 0, visual->depth,
@@ -221,6 +222,7 @@ ZelGraphicsWindow::~ZelGraphicsWindow() {
         ZelRelease(recordMenuItem);
     recordMenuItem = nullptr;
     if (ZelWindowRecorder *stopped = std::exchange(recorder, nullptr)) {
+        forgetRecordingAtFailure();
         stopped->finish();
         ZelRelease(stopped);
         ZEL_LOG("Warning: The window went away while recording; the movie stays at %s.", temporaryMovieURL.c_str());
@@ -1484,6 +1486,43 @@ void ZelGraphicsWindow::updateUI() {
         ZelMenuItem_setTitle(recordMenuItem, recording ? "Stop Recording…" : "Start Recording");
 }
 
+/// What the end after a failure needs to keep the recording: the X server is gone, so the window can't be asked, and
+/// the recorder's read-back may be held in GL for good.
+struct ZelRecordingAtFailure {
+    ZelWindowRecorder *recorder; ///< one reference held
+    std::string moviePath;
+    std::string proposedName;
+};
+
+namespace {
+
+std::string proposedMovieName() {
+    char *name = ZelApp_getName();
+    std::string proposed = std::string(name ? name : "") + ".mov";
+    free(name);
+    return proposed;
+}
+
+void keepRecordingAtFailure(void *context) {
+    auto *recording = static_cast<ZelRecordingAtFailure *>(context);
+    recording->recorder->completeAfterFailure();
+    ZelSavePanel_saveMovieWithoutAsking(recording->moviePath, recording->proposedName);
+}
+
+} // namespace
+
+void ZelGraphicsWindow::forgetRecordingAtFailure() {
+    if (!recordingAtFailure)
+        return;
+    // Once the end has begun, its cleanup may be using the record: it is left to the end of the process.
+    if (ZelFailureEnd_removeCleanup(recordingFailureCleanupId)) {
+        ZelRelease(recordingAtFailure->recorder);
+        delete recordingAtFailure;
+    }
+    recordingAtFailure = nullptr;
+    recordingFailureCleanupId = 0;
+}
+
 void ZelGraphicsWindow::toggleRecording() {
     bool recording;
     {
@@ -1497,8 +1536,18 @@ void ZelGraphicsWindow::toggleRecording() {
     temporaryMovieURL = temporaryFolder() + "/" + uniqueString();
     if (ZelWindowRecorder *made = ZelWindowRecorder::initWithWindow(this, temporaryMovieURL.c_str())) {
         ZelRetain(made);
-        std::lock_guard lock(recorderMutex);
-        recorder = made;
+        {
+            std::lock_guard lock(recorderMutex);
+            recorder = made;
+        }
+        ZelRetain(made);
+        recordingAtFailure = new ZelRecordingAtFailure{made, temporaryMovieURL, proposedMovieName()};
+        recordingFailureCleanupId = ZelFailureEnd_addCleanup(keepRecordingAtFailure, recordingAtFailure);
+        if (!recordingFailureCleanupId) {
+            ZelRelease(made);
+            delete recordingAtFailure;
+            recordingAtFailure = nullptr;
+        }
     }
     updateUI();
 }
@@ -1512,6 +1561,7 @@ bool ZelGraphicsWindow::finishRecording() {
     }
     if (!stopped)
         return false;
+    forgetRecordingAtFailure();
     stopped->finish();
     ZelRelease(stopped);
     updateUI();
@@ -1526,10 +1576,7 @@ void ZelGraphicsWindow::stopRecording() {
 }
 
 void ZelGraphicsWindow::promptToSaveMovie() {
-    char *name = ZelApp_getName();
-    std::string proposed = std::string(name ? name : "") + ".mov";
-    free(name);
-    ZelSavePanel_saveMovie(temporaryMovieURL, proposed);
+    ZelSavePanel_saveMovie(temporaryMovieURL, proposedMovieName());
     temporaryMovieURL.clear();
 }
 

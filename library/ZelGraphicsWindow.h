@@ -45,6 +45,7 @@ class ZelGraphicsView;
 class ZelGraphicsWindowDelegate;
 class ZelWindowRecorder;
 union _XEvent;
+struct ZelRecordingAtFailure;
 struct ZelXdndSession;
 
 extern "C" {
@@ -112,6 +113,12 @@ public:
     std::mutex recorderMutex;
     /// Where the movie being recorded is written (main thread).
     std::string temporaryMovieURL;
+    /// While recording: the recording is completed and its movie saved should the process end after a failure (the
+    /// X server lost). Main thread.
+    int recordingFailureCleanupId = 0;
+    ZelRecordingAtFailure *recordingAtFailure = nullptr;
+    /// The recording ended normally (main thread): its cleanup at a failure is no longer needed.
+    void forgetRecordingAtFailure();
     /// The File menu's recording item while the window is main (one reference held; main thread).
     ZelMenuItem recordMenuItem = nullptr;
     /// The screen to go full screen on once a full-screen exit has finished, else NULL (main thread).

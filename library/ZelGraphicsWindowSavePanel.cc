@@ -255,17 +255,9 @@ void saveMovie(const std::string &moviePath, const std::string &proposedName, in
         if (ZelIsDebugEnabled())
             ZEL_LOG("The movie was not saved; it stays at %s.", moviePath.c_str());
         return;
-    case ZelSavePanelAnswer::Unavailable: {
-        // Without a panel the movie still goes where the user keeps movies, under a name that replaces nothing.
-        std::string error;
-        std::string saved = ZelSavePanel_saveInVideosFolder(moviePath, proposedName, &error);
-        if (saved.empty())
-            ZEL_LOG("Warning: Couldn't ask where to save the movie. %s It stays at %s.", error.c_str(),
-                    moviePath.c_str());
-        else
-            ZEL_LOG("Warning: Couldn't ask where to save the movie; saved it as %s.", saved.c_str());
+    case ZelSavePanelAnswer::Unavailable:
+        ZelSavePanel_saveMovieWithoutAsking(moviePath, proposedName);
         return;
-    }
     case ZelSavePanelAnswer::Chosen:
         break;
     }
@@ -345,6 +337,16 @@ ZelMovieMoveResult ZelSavePanel_moveMovie(const std::string &from, const std::st
     }
     *error = "Couldn't save the movie to " + to + ": " + strerror(failure) + ".";
     return existed ? ZelMovieMoveResult::FailedReplacing : ZelMovieMoveResult::Failed;
+}
+
+void ZelSavePanel_saveMovieWithoutAsking(const std::string &moviePath, const std::string &proposedName) {
+    // Without a panel the movie still goes where the user keeps movies, under a name that replaces nothing.
+    std::string error;
+    std::string saved = ZelSavePanel_saveInVideosFolder(moviePath, proposedName, &error);
+    if (saved.empty())
+        ZEL_LOG("Warning: Couldn't ask where to save the movie. %s It stays at %s.", error.c_str(), moviePath.c_str());
+    else
+        ZEL_LOG("Warning: Couldn't ask where to save the movie; saved it as %s.", saved.c_str());
 }
 
 void ZelSavePanel_saveMovie(const std::string &moviePath, const std::string &proposedName) {

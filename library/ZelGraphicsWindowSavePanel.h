@@ -35,5 +35,10 @@ ZelMovieMoveResult ZelSavePanel_moveMovie(const std::string &from, const std::st
 std::string ZelSavePanel_saveInVideosFolder(const std::string &moviePath, const std::string &proposedName,
                                             std::string *error);
 
+/// Saves the movie where a panel that can't be shown saves it (ZelSavePanel_saveInVideosFolder), without asking and
+/// before it returns, and logs where; a failure is logged and leaves the movie where it is. For a program that is
+/// ending and can't show a panel any more.
+void ZelSavePanel_saveMovieWithoutAsking(const std::string &moviePath, const std::string &proposedName);
+
 /// The answer of one panel (zenity or the environment variable); `attempt` counts the panels of one save from 0.
 ZelSavePanelAnswer ZelSavePanel_ask(const std::string &proposedName, int attempt, std::string *path);

@@ -262,7 +262,7 @@ ZelMouseGlobalMonitor *addGlobalMonitor(std::function<void(const ZelMouseEvent &
     if (!name || !*name)
         return nullptr;
     Display *display = XOpenDisplay(nullptr);
-    ZelX11_keepProcessOnConnectionLost(display);
+    ZelX11_endProcessOnConnectionLost(display);
     if (!display) {
         ZEL_LOG("Warning: Couldn't watch the pointer outside the application's windows: the X display can't be "
                 "opened.");

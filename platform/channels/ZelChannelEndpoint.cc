@@ -1,6 +1,7 @@
 #include "platform/channels/ZelChannelEndpoint.h"
 
 #include "platform/heap/ZelFile.h"
+#include "platform/heap/ZelFailureEnd.h"
 #include "platform/heap/ZelLog.h"
 
 #include <cerrno>
@@ -112,6 +113,7 @@ bool bindIpc(void *socket, const std::string &path, ZelChannelEndpoint &endpoint
             endpoint.inode = info.st_ino;
         }
         endpoint.socketPath = path;
+        endpoint.failureEndFileId = ZelFailureEnd_addFile(path.c_str());
         ok = true;
     }
     unlink(privatePath.c_str()); // left there only when something failed
@@ -142,6 +144,7 @@ bool ZelChannelEndpoint_bind(void *socket, const std::string &address, ZelChanne
 void ZelChannelEndpoint_removeSocketFile(const ZelChannelEndpoint &endpoint) {
     if (endpoint.socketPath.empty())
         return;
+    ZelFailureEnd_removeFile(endpoint.failureEndFileId);
     struct stat info;
     if (lstat(endpoint.socketPath.c_str(), &info) != 0)
         return;

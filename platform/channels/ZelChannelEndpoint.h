@@ -15,12 +15,14 @@ struct ZelChannelEndpoint {
     std::string address;
     std::string socketPath;                   ///< the ipc socket file, or empty
     unsigned long long device = 0, inode = 0; ///< of the socket file, so that only our own file is removed
+    int failureEndFileId = 0; ///< the socket file is also removed should the process end after a failure
 };
 
 /// Binds `socket` at `address`. On failure returns false and says why in `error` (the socket stays unbound).
 bool ZelChannelEndpoint_bind(void *socket, const std::string &address, ZelChannelEndpoint &endpoint,
                              std::string &error);
 /// Removes the socket file of an ipc endpoint if it is still the one bound there. Call after the socket is closed.
+/// Until then the file is removed should the process end after a failure (platform/heap/ZelFailureEnd.h).
 void ZelChannelEndpoint_removeSocketFile(const ZelChannelEndpoint &endpoint);
 /// True for a tcp address bound on every network interface (`*`, 0.0.0.0, `::`), which anyone on the network reaches.
 bool ZelChannelEndpoint_listensOnEveryInterface(const std::string &address);

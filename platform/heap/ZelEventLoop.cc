@@ -3,8 +3,6 @@
 #include "platform/heap/ZelLog.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -32,9 +30,6 @@ std::atomic<int> receivedSignal{0};
 // The signal not yet handled. The pipe's bytes are only wake-ups: a byte dropped because the pipe was full of
 // wake-ups still leaves the signal here, and the full pipe still wakes the loop.
 std::atomic<int> pendingSignal{0};
-// ZelEventLoop_stopAfterFailure was called; `failurePending` until the loop has handed the failure on.
-std::atomic<bool> failed{false};
-std::atomic<bool> failurePending{false};
 
 struct Source {
     int id;
@@ -103,22 +98,6 @@ void handleSignal(int signalNumber) {
     raise(signalNumber);
 }
 
-void handleFailure() {
-    ZelEventLoopStopHandler handler;
-    void *context;
-    {
-        std::lock_guard lock(stopMutex);
-        handler = stopHandler;
-        context = stopContext;
-    }
-    if (handler) {
-        handler(0, context);
-        return;
-    }
-    // Nothing to stop cleanly; the caller has logged what failed.
-    exit(EXIT_FAILURE);
-}
-
 void readPipe() {
     unsigned char buffer[64];
     for (;;) {
@@ -126,8 +105,6 @@ void readPipe() {
         if (count <= 0)
             break;
     }
-    if (failurePending.exchange(false))
-        handleFailure();
     int signalNumber = pendingSignal.exchange(0);
     if (signalNumber != 0)
         handleSignal(signalNumber);
@@ -289,44 +266,6 @@ extern "C" void ZelEventLoop_removeSource(int sourceId) {
 }
 
 extern "C" void ZelEventLoop_wake(void) { writeWakeByte(0); }
-
-extern "C" void ZelEventLoop_stopAfterFailure(void) {
-    if (failed.exchange(true))
-        return;
-    // The pipe is made here too: the loop may not have run yet when the failure comes.
-    ensurePipe();
-    failurePending = true;
-    writeWakeByte(0);
-}
-
-namespace {
-struct Stuck {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool stuck = false;
-};
-/// Never destroyed: a thread may still wait on it while the process exits, and destroying a condition variable
-/// with a waiter blocks the exit.
-Stuck &stuckState() {
-    static Stuck *state = new Stuck;
-    return *state;
-}
-} // namespace
-
-extern "C" void ZelEventLoop_failureIsStuck(void) {
-    Stuck &s = stuckState();
-    {
-        std::lock_guard lock(s.mutex);
-        s.stuck = true;
-    }
-    s.changed.notify_all();
-}
-
-extern "C" bool ZelEventLoop_waitForStuckFailure(double seconds) {
-    Stuck &s = stuckState();
-    std::unique_lock lock(s.mutex);
-    return s.changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return s.stuck; });
-}
 
 extern "C" void ZelEventLoop_setStopHandler(ZelEventLoopStopHandler handler, void *context) {
     std::lock_guard lock(stopMutex);

@@ -4,7 +4,8 @@
 // Threads: ZelEventLoop_processEvent runs on the main thread only; the other functions may be called from any thread.
 // Signals: SIGINT and SIGTERM only write a byte into a self-pipe; the loop reads it on the main thread and asks the
 // runtime state to stop the composition cleanly (when there is none, the process ends as the signal would end it).
-// A failure that the program can't run on after (the X server gone) takes the same way, and makes the exit status 1.
+// A failure that the program can't run on after (the X server gone) ends the process without a stop
+// (platform/heap/ZelFailureEnd.h).
 #pragma once
 
 #include "platform/dispatch/ZelDispatch.h"
@@ -46,18 +47,6 @@ void ZelEventLoop_removeSource(int sourceId);
 
 /// Makes a waiting ZelEventLoop_processEvent return soon. Any thread; async-signal-safe.
 void ZelEventLoop_wake(void);
-
-/// The program can't go on (the connection to the X server is lost): the loop asks the runtime state, on the main
-/// thread, to stop the composition as a termination signal does, and the runtime state then ends the process with
-/// status 1; without a runtime state the loop ends the process with status 1 at once. The caller has said what
-/// failed. Any thread, any locks held; returns at once; calls after the first add nothing.
-void ZelEventLoop_stopAfterFailure(void);
-/// After ZelEventLoop_stopAfterFailure: a thread is stuck for good in what failed (a driver call into the lost X
-/// server that never returns) and holds what the stop needs, so the stop can't finish; the caller has said which.
-/// Any thread; returns at once.
-void ZelEventLoop_failureIsStuck(void);
-/// Waits up to `seconds` for ZelEventLoop_failureIsStuck; true when it came. Any thread.
-bool ZelEventLoop_waitForStuckFailure(double seconds);
 
 #ifdef __cplusplus
 }

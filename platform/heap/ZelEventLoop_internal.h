@@ -6,9 +6,8 @@ extern "C" {
 #endif
 
 /// The function that a termination signal asks to stop the composition; it runs on the main thread inside
-/// ZelEventLoop_processEvent and must not block. `signalNumber` is 0 when no signal but a failure
-/// (ZelEventLoop_stopAfterFailure) asks for the stop. NULL removes it; then a signal ends the process as it would
-/// have without a handler, and a failure with status 1. The runtime state sets itself here during init.
+/// ZelEventLoop_processEvent and must not block. NULL removes it; then a signal ends the process as it would have
+/// without a handler. The runtime state sets itself here during init.
 typedef void (*ZelEventLoopStopHandler)(int signalNumber, void *context);
 void ZelEventLoop_setStopHandler(ZelEventLoopStopHandler handler, void *context);
 /// Clears the handler only if it is still `context`'s (a later runtime state may have replaced it).

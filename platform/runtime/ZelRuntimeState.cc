@@ -7,12 +7,9 @@
 #include "platform/runtime/ZelCompositionState.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -20,19 +17,10 @@ namespace {
 std::mutex hooksMutex;
 ZelRuntimeChannelHooks globalHooks{nullptr, nullptr};
 
-/// How long the stop after a failure may take before the process ends without it.
-constexpr int failureStopSeconds = 10;
-
 typedef void (*ZelEntryPoint)(void);
 typedef void (*ZelTriggerEntryPoint)(void *);
 
-void stopOnSignal(int signalNumber, void *context) {
-    auto *state = static_cast<ZelRuntimeState *>(context);
-    if (signalNumber == 0) // not a signal: something the program needs has failed
-        state->stopCompositionAfterFailure();
-    else
-        state->stopCompositionAsOrderedByComposition();
-}
+void stopOnSignal(int, void *context) { static_cast<ZelRuntimeState *>(context)->stopCompositionAsOrderedByComposition(); }
 
 /// Blocks until `semaphore` is signalled; on the main thread it keeps serving the event loop meanwhile, since the
 /// work being waited for may itself wait for the main thread.
@@ -281,40 +269,6 @@ void ZelRuntimeState::stopCompositionAsOrderedByComposition() {
     }
     ZelDispatch_async_f(lifecycleQueue, this,
                         [](void *context) { static_cast<ZelRuntimeState *>(context)->runStop(); });
-}
-
-void ZelRuntimeState::stopCompositionAfterFailure() {
-    exitStatus = 1;
-    stopCompositionAsOrderedByComposition();
-
-    // The stop runs the composition's own code, which may itself be stuck on what failed (a driver call into the
-    // lost X server that never returns). The process must end all the same: if it is still here after a while, it
-    // removes the channels' socket files itself and ends without the threads that are stuck.
-    std::lock_guard lock(mutex);
-    if (failureDeadlineStarted)
-        return;
-    failureDeadlineStarted = true;
-    std::vector<std::string> socketPaths;
-    for (const std::string *address : {&controlAddress, &telemetryAddress})
-        if (address->rfind("ipc://", 0) == 0 && address->size() > 6 && (*address)[6] != '@')
-            socketPaths.push_back(address->substr(6));
-    try {
-        std::thread([socketPaths] {
-            // A thread known to be stuck in what failed would hold the stop up for good: no use waiting for it.
-            if (ZelEventLoop_waitForStuckFailure(failureStopSeconds))
-                ZEL_LOG("A thread is stuck in the failure; the program ends without waiting for the composition to "
-                        "stop.");
-            else
-                ZEL_LOG("Error: The composition didn't stop within %d seconds of the failure; the program ends "
-                        "without waiting for it.",
-                        failureStopSeconds);
-            for (const std::string &path : socketPaths)
-                unlink(path.c_str());
-            _exit(EXIT_FAILURE);
-        }).detach();
-    } catch (const std::system_error &error) {
-        ZEL_LOG("Error: Couldn't watch the stop after the failure: %s", error.what());
-    }
 }
 
 void ZelRuntimeState::runStop() {

@@ -86,11 +86,6 @@ public:
     /// Stops the composition (zelInstanceTriggerStop, zelInstanceFini, zelCleanup) on the lifecycle queue, after any
     /// start still running. Returns at once; repeated calls do nothing more.
     void stopCompositionAsOrderedByComposition();
-    /// As stopCompositionAsOrderedByComposition, for a failure that the program can't go on after (the X server
-    /// gone, which the event loop hands on): getExitStatus() becomes 1. Should the process still be running 10
-    /// seconds later (the composition stuck on what failed), it removes the channels' ipc socket files, logs that and
-    /// ends with status 1 without waiting any longer.
-    void stopCompositionAfterFailure();
     /// Stops the composition if needed and waits for that, closes the channels, runs the fini callbacks once.
     void fini();
     /// False from startComposition() until the composition has stopped or failed to start; true otherwise.
@@ -100,8 +95,7 @@ public:
     void disableTermination();
     void enableTermination();
 
-    /// 0, or 1 when the composition could not be prepared or started or was stopped after a failure: the status for
-    /// `main` to return.
+    /// 0, or 1 when the composition could not be prepared or started: the status for `main` to return.
     int getExitStatus();
 
     ZelRuntimePersistentState *persistentState;
@@ -150,8 +144,6 @@ private:
     bool stopScheduled = false;     ///< the stop job is on the lifecycle queue
     bool entryPointsCalled = false; ///< zelSetup ran, so the stop entry points must run
     bool finished = false;          ///< fini ran
-    /// The watch over the stop after a failure runs.
-    bool failureDeadlineStarted = false;
     std::atomic<int> exitStatus{0};
     std::atomic<int> terminationDisabledCount{0};
 

@@ -2,6 +2,7 @@
 #include "platform/x11/ZelX11.h"
 
 #include "platform/heap/ZelEventLoop.h"
+#include "platform/heap/ZelFailureEnd.h"
 #include "platform/heap/ZelLog.h"
 
 #include <X11/Xlib.h>
@@ -11,14 +12,15 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <map>
-#include <set>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -42,15 +44,10 @@ struct State {
     bool problemIsWarning = false;
     int randrEventBase = -1;
     int xinputOpcode = -1;
-    /// The event loop's source for the connection; 0 once it is removed.
-    std::atomic<int> sourceId{0};
     /// The connection to the server was found broken.
     std::atomic<bool> lost{false};
     /// The XCB connection under the display, which Mesa's EGL sends on directly; NULL when it can't be reached.
     xcb_connection_t *xcbConnection = nullptr;
-    /// When each call that hangs on a lost connection began (steady clock), for the calls running now.
-    std::mutex hangingCallsMutex;
-    std::multiset<std::chrono::steady_clock::time_point> hangingCalls;
 
     // Guards the registries and the record of the handler running now.
     std::mutex mutex;
@@ -180,45 +177,60 @@ int logProtocolError(Display *display, XErrorEvent *error) {
     return 0;
 }
 
-/// After the loss: a call that hangs on a lost connection and still runs a second later will never return, and its
-/// thread holds what the stop needs (the GL context's lock): the event loop is told that the failure is stuck.
-void watchCallsThatHang(State &s) {
-    using namespace std::chrono;
-    const auto lostAt = steady_clock::now();
-    try {
-        std::thread([&s, lostAt] {
-            // The stop normally ends the process well within this time; the watch is needed only when it can't.
-            for (int i = 0; i < 200; ++i) {
-                {
-                    std::lock_guard lock(s.hangingCallsMutex);
-                    if (!s.hangingCalls.empty() && steady_clock::now() - std::max(*s.hangingCalls.begin(), lostAt) >=
-                                                       seconds(1)) {
-                        ZelEventLoop_failureIsStuck();
-                        return;
-                    }
-                }
-                std::this_thread::sleep_for(milliseconds(100));
-            }
-        }).detach();
-    } catch (const std::system_error &error) {
-        ZEL_LOG("Warning: Couldn't watch the calls stuck on the lost X connection: %s", error.what());
-    }
+const char *const lostMessage = "Error: Lost the connection to the X server; the program ends.";
+
+/// From the loss on, nothing may enter the connection again: Xlib's buffer is emptied and never drained any more (a
+/// request that doesn't fit comes back NULL and its caller writes through it), and Mesa's EGL and GL take replies
+/// that never come for ones that did. The process ends from the loss (ZelFailureEnd), and the thread that found it
+/// is held here for good. Xlib calls this holding the display's user lock (as XLockDisplay does): every other
+/// thread's next Xlib call on that display waits behind it, so the loss closes the display to all threads at once.
+/// Any connection of the process comes here (they all go to the server of DISPLAY).
+int endOnConnectionLost(Display *) {
+    state().lost.store(true);
+    ZelFailureEnd_begin(lostMessage);
+    ZelFailureEnd_holdThread();
 }
 
-/// Xlib calls this on the thread that found the connection broken, for any connection of the process (they all go to
-/// the server of DISPLAY). Xlib's default would end the process from that thread while the composition's threads
-/// still draw; the program is stopped from the main thread instead, as a stop request stops it.
-int stopOnConnectionLost(Display *) {
+/// The faults that a call already inside the connection may meet when the server goes under it (Mesa takes a reply
+/// that never came): once the connection is known lost, the faulting thread is held and the end goes on. Any other
+/// fault is the previous handler's, or ends the process as it would have.
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGABRT};
+struct sigaction previousFaultActions[std::size(faultSignals)];
+
+void onFault(int signalNumber, siginfo_t *info, void *context) {
     State &s = state();
-    if (s.lost.exchange(true))
-        return 0;
-    ZEL_LOG("Error: Lost the connection to the X server; the program ends.");
-    // The dead connection's socket stays readable; nothing more is to be read from it.
-    if (int sourceId = s.sourceId.exchange(0))
-        ZelEventLoop_removeSource(sourceId);
-    ZelEventLoop_stopAfterFailure();
-    watchCallsThatHang(s);
-    return 0;
+    if (s.lost.load() || (s.xcbConnection && xcb_connection_has_error(s.xcbConnection))) {
+        s.lost.store(true);
+        ZelFailureEnd_begin(lostMessage);
+        ZelFailureEnd_holdThread();
+    }
+    for (size_t i = 0; i < std::size(faultSignals); ++i) {
+        if (faultSignals[i] != signalNumber)
+            continue;
+        const struct sigaction &previous = previousFaultActions[i];
+        if (previous.sa_flags & SA_SIGINFO) {
+            previous.sa_sigaction(signalNumber, info, context);
+            return;
+        }
+        if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+            previous.sa_handler(signalNumber);
+            return;
+        }
+    }
+    // Delivered with the default action once this handler returns (the signal is blocked while it runs).
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void holdFaultsOnLostConnection() {
+    struct sigaction action {};
+    action.sa_sigaction = onFault;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    for (size_t i = 0; i < std::size(faultSignals); ++i)
+        if (sigaction(faultSignals[i], &action, &previousFaultActions[i]) != 0)
+            ZEL_LOG("Warning: Couldn't watch signal %d for faults on a lost X connection: %s", faultSignals[i],
+                    strerror(errno));
 }
 
 /// The XCB connection under `display`. libX11-xcb, which has the accessor, comes with Mesa's EGL on X11 but has no
@@ -235,12 +247,6 @@ xcb_connection_t *xcbConnectionOf(Display *display) {
     // The library stays loaded: its accessor is all that is needed, and Mesa holds it anyway.
     return get(display);
 }
-
-/// Instead of ending the process, Xlib marks the connection dead: later calls on it return without any I/O, so the
-/// threads that still draw or close windows while the program stops find their calls failing, not the process gone.
-/// Xlib (1.8) locks the display for the exit it expects (XLockDisplay) and never unlocks it when this returns: every
-/// other thread's next call would wait for ever. The lock is given back here, on the thread that holds it.
-void keepProcessOnConnectionLost(Display *display, void *) { XUnlockDisplay(display); }
 
 void open(State &s) {
     const char *name = getenv("DISPLAY");
@@ -273,14 +279,14 @@ void open(State &s) {
     }
 
     XSetErrorHandler(logProtocolError);
-    XSetIOErrorHandler(stopOnConnectionLost);
-    XSetIOErrorExitHandler(display, keepProcessOnConnectionLost, nullptr);
+    // The end needs no thread made, lock taken or memory allocated once the loss comes (it may come in a fault).
+    ZelFailureEnd_prepare();
+    XSetIOErrorHandler(endOnConnectionLost);
     s.xcbConnection = xcbConnectionOf(display);
+    holdFaultsOnLostConnection();
     s.display = display;
-    int sourceId = ZelEventLoop_addSource(ConnectionNumber(display), handleEvents, hasPending, nullptr);
-    if (!sourceId)
+    if (!ZelEventLoop_addSource(ConnectionNumber(display), handleEvents, hasPending, nullptr))
         ZEL_LOG("Error: Couldn't serve the X display's events on the main thread.");
-    s.sourceId = sourceId;
 }
 
 /// Waits until no handler matching `isCalling` runs on another thread. Called with the lock held.
@@ -293,9 +299,11 @@ template <typename Predicate> void waitForHandler(State &s, std::unique_lock<std
 
 extern "C" {
 
-void ZelX11_keepProcessOnConnectionLost(struct _XDisplay *display) {
-    if (display)
-        XSetIOErrorExitHandler(display, keepProcessOnConnectionLost, nullptr);
+void ZelX11_endProcessOnConnectionLost(struct _XDisplay *display) {
+    if (!display)
+        return;
+    ZelFailureEnd_prepare();
+    XSetIOErrorHandler(endOnConnectionLost);
 }
 
 struct _XDisplay *ZelX11_getDisplay(void) {
@@ -316,30 +324,22 @@ struct _XDisplay *ZelX11_openDisplay(const char **problem) {
     return s.display;
 }
 
-void ZelX11_beginCallThatHangsWhenLost(void) {
+void ZelX11_holdIfConnectionLost(void) {
     State &s = state();
-    std::lock_guard lock(s.hangingCallsMutex);
-    s.hangingCalls.insert(std::chrono::steady_clock::now());
-}
-
-void ZelX11_endCallThatHangsWhenLost(void) {
-    // Which call ended doesn't matter: taking the oldest start away only makes the watch wait longer.
-    State &s = state();
-    std::lock_guard lock(s.hangingCallsMutex);
-    if (!s.hangingCalls.empty())
-        s.hangingCalls.erase(s.hangingCalls.begin());
-}
-
-bool ZelX11_isConnectionLost(void) {
-    State &s = state();
-    if (s.lost.load())
-        return true;
+    bool lost = s.lost.load();
     // Mesa's EGL reads and writes the connection itself: the loss may be known there before Xlib has seen it.
-    if (s.xcbConnection && xcb_connection_has_error(s.xcbConnection)) {
-        stopOnConnectionLost(s.display);
-        return true;
+    if (!lost && s.xcbConnection && xcb_connection_has_error(s.xcbConnection)) {
+        s.lost.store(true);
+        ZelFailureEnd_begin(lostMessage);
+        lost = true;
     }
-    return false;
+    if (!lost)
+        return;
+    // Taking the display's user lock closes it to the other threads, as Xlib's own finding of the loss does; should a
+    // thread hold it already (held there), this one waits for ever behind it, which is as good.
+    if (s.display)
+        XLockDisplay(s.display);
+    ZelFailureEnd_holdThread();
 }
 
 bool ZelX11_addWindowHandler(unsigned long window, ZelX11EventHandler handler, void *context) {
@@ -407,8 +407,10 @@ int ZelX11_getRandrEventBase(void) {
 
 void ZelX11_flush(void) {
     Display *display = ZelX11_getDisplay();
-    if (display && !ZelX11_isConnectionLost())
-        XFlush(display);
+    if (!display)
+        return;
+    ZelX11_holdIfConnectionLost();
+    XFlush(display);
 }
 
 } // extern "C"

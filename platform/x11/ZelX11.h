@@ -10,12 +10,14 @@
 // module held, so they may register and unregister handlers (their own included). Xlib requests from other
 // threads are safe (XInitThreads); reading events is the main thread's alone.
 // Errors: X protocol errors (a request about a window that has gone ...) are logged as "Error:" lines and the
-// program goes on; Xlib's default would end the process. A lost connection (the server killed, the socket gone) is
-// logged once and handed to the event loop (ZelEventLoop_stopAfterFailure), which stops the composition from the main
-// thread and ends the process with status 1; Xlib's default would end it at once, from whichever thread found the
-// loss, under the threads that still draw. From then on Xlib's calls on the dead connection return without I/O (the
-// display stays valid), and the connection is no longer served. A module that opens a connection of its own hands it
-// to ZelX11_keepProcessOnConnectionLost, or the loss still ends the process from the module's thread.
+// program goes on; Xlib's default would end the process. A lost connection (the server killed, the socket gone) ends
+// the process from the loss itself (platform/heap/ZelFailureEnd.h): "Error: Lost the connection to the X server; the
+// program ends." is logged once, the channels' socket files are removed, a recording in progress is completed, and the
+// exit status is 1. Nothing enters the dead connection after the loss: Xlib, EGL and GL are not safe to call on it. The
+// thread that finds the loss is held for good, holding the display's lock, so every other thread's next Xlib call
+// waits behind it; code that reaches EGL or GL on the display (windows' surfaces) calls ZelX11_holdIfConnectionLost
+// first, and a fault in a call that was already inside the connection holds its thread too. A module that opens a
+// connection of its own hands it to ZelX11_endProcessOnConnectionLost.
 // Ownership: the display belongs to this module; nobody closes it.
 #pragma once
 
@@ -40,18 +42,16 @@ struct _XDisplay *ZelX11_getDisplay(void);
 /// `problem` (may be NULL) is set to NULL when there is a display, otherwise to a sentence saying why there is none,
 /// valid until the process ends.
 struct _XDisplay *ZelX11_openDisplay(const char **problem);
-/// Gives a connection that a module opened for itself the exit handler of the shared one: when its server goes, Xlib
-/// marks it dead and its calls return without I/O, instead of ending the process from the module's thread. Call it
-/// right after XOpenDisplay. NULL is ignored.
-void ZelX11_keepProcessOnConnectionLost(struct _XDisplay *display);
-/// Bracket a call that never returns once the connection is lost (Mesa's swap spins for ever on a dead
-/// connection). Should such a call still be running a second after the loss, its thread is stuck for good and the
-/// program ends without waiting for it (ZelEventLoop_failureIsStuck). Any thread; pairs may nest across threads.
-void ZelX11_beginCallThatHangsWhenLost(void);
-void ZelX11_endCallThatHangsWhenLost(void);
-/// True once the connection to the X server was found broken, by Xlib or by Mesa's EGL, which uses the same
-/// connection (the loss is then handled as Xlib's would be). Any thread; no I/O.
-bool ZelX11_isConnectionLost(void);
+/// Gives a connection that a module opened for itself the shared one's handling of a lost server: the process ends
+/// from the loss and the module's thread is held, instead of Xlib ending the process from that thread at once. Call
+/// it right after XOpenDisplay. NULL is ignored.
+void ZelX11_endProcessOnConnectionLost(struct _XDisplay *display);
+/// The gate before a call into EGL or GL that reaches the X server (a window surface's creation, making it current,
+/// its swap, its destruction): returns at once while the connection is good; once it is lost (found by Xlib, or by
+/// Mesa's EGL on the same XCB connection, when the loss is then handled as Xlib's would be), the calling thread is
+/// held here until the process has ended, with the display's lock taken. Any thread; no I/O while the connection is
+/// good.
+void ZelX11_holdIfConnectionLost(void);
 
 /// Routes the events of X window `window` to handler(event, context) on the main thread; a second registration for
 /// the same window replaces the first. False (logged) without a display, for window 0 or a NULL handler.

@@ -31,7 +31,8 @@ inline std::string readFile(const std::string &path) {
 
 /// Starts `program` with `arguments` (argv[0] is the program's path), standard input from /dev/null and standard
 /// output and error into the files at `outPath` and `errPath`. The ZEL_ variables of this process's environment are
-/// left out, so that the child sees only the ones the test gives, and `environment` ("NAME=value") is added.
+/// left out, so that the child sees only the ones the test gives, and `environment` ("NAME=value") is added, in place
+/// of an inherited variable of the same name.
 /// Returns posix_spawn's result: 0 when started (`pid` then names the child), else the error number.
 inline int spawn(const std::string &program, const std::vector<std::string> &arguments,
                  const std::vector<std::string> &environment, const std::string &outPath, const std::string &errPath,
@@ -43,9 +44,18 @@ inline int spawn(const std::string &program, const std::vector<std::string> &arg
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // A variable that the test gives replaces the inherited one: the first of two with one name is the one read.
+    auto isGiven = [&](const char *variable) {
+        for (const std::string &given : environment) {
+            size_t equals = given.find('=');
+            if (equals != std::string::npos && strncmp(variable, given.c_str(), equals + 1) == 0)
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> envStrings;
     for (char **e = environ; *e; ++e)
-        if (strncmp(*e, "ZEL_", 4) != 0)
+        if (strncmp(*e, "ZEL_", 4) != 0 && !isGiven(*e))
             envStrings.emplace_back(*e);
     envStrings.insert(envStrings.end(), environment.begin(), environment.end());
     std::vector<char *> envp;
