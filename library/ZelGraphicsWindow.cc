@@ -327,11 +327,13 @@ void ZelGraphicsWindow::applyMotifHints() {
     Display *display = ZelX11_getDisplay();
     if (!display || !xWindow_)
         return;
-    // _MOTIF_WM_HINTS: flags (functions, decorations), functions, decorations, input mode, status.
-    enum { functionsFlag = 1, decorationsFlag = 2, allButListed = 1, resize = 2, maximize = 16, closeFunction = 32 };
+    // _MOTIF_WM_HINTS: flags (functions, decorations), functions, decorations, input mode, status. The functions
+    // are named one by one, with close never among them (the window has no close button): some window managers
+    // (openbox) ignore the "all but these" form and then offer every function.
+    enum { functionsFlag = 1, decorationsFlag = 2, resize = 2, move = 4, minimize = 8, maximize = 16 };
     uint64_t mask = styleMask();
-    long functions = allButListed | closeFunction;
-    if (!(mask & ZelWindowStyleResizable))
+    long functions = move | minimize;
+    if (mask & ZelWindowStyleResizable)
         functions |= resize | maximize;
     long hints[5] = {functionsFlag, functions, 1, 0, 0};
     if (mask == 0) { // borderless

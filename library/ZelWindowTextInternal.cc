@@ -206,12 +206,14 @@ bool ZelWindowTextInternal::init() {
         XSetClassHint(display, xWindow_, classHint);
         XFree(classHint);
     }
-    // Titled, miniaturizable and resizable, with no close button: only the composition closes its console.
+    // Titled, miniaturizable and resizable, with no close button: only the composition closes its console. Named
+    // one by one: functions resize, move, minimize, maximize; decorations border, resize handles, title, menu,
+    // minimize and maximize buttons.
     struct {
         unsigned long flags, functions, decorations;
         long inputMode;
         unsigned long status;
-    } motifHints{1 | 2, 2 | 4 | 8, 2 | 4 | 8 | 16 | 32, 0, 0};
+    } motifHints{1 | 2, 2 | 4 | 8 | 16, 2 | 4 | 8 | 16 | 32 | 64, 0, 0};
     Atom motif = atom(display, "_MOTIF_WM_HINTS");
     XChangeProperty(display, xWindow_, motif, motif, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(&motifHints), 5);

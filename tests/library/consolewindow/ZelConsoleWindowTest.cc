@@ -404,6 +404,29 @@ TEST_F(ConsoleWindowTest, ANewWindowIsShownTitledAndFadesIn) {
     release(window);
 }
 
+TEST_F(ConsoleWindowTest, TheWindowNamesItsFunctionsWithNoClose) {
+    ZelWindowText window = makeWindow();
+    ASSERT_NE(window, nullptr);
+    Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, internal(window)->xWindow(), motif, 0, 5, False, motif, &type, &format,
+                                 &items, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr);
+    std::vector<long> hints(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + items);
+    XFree(data);
+    ASSERT_EQ(hints.size(), 5u);
+    // Flags: functions and decorations, both named one by one (the "all" bit is clear). Functions: resize, move,
+    // minimize, maximize. Decorations: border, resize handles, title, menu, minimize and maximize buttons.
+    EXPECT_EQ(hints[0], 1 | 2);
+    EXPECT_EQ(hints[1], 2 | 4 | 8 | 16);
+    EXPECT_EQ(hints[2], 2 | 4 | 8 | 16 | 32 | 64);
+    release(window);
+}
+
 TEST_F(ConsoleWindowTest, TypedKeysFireTheTriggers) {
     ZelWindowText window = makeWindow();
     ASSERT_NE(window, nullptr);

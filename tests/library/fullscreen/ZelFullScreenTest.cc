@@ -1,8 +1,8 @@
 // Full screen of a graphics window: the View menu's key (Ctrl+F) goes full screen and Escape comes back, checked
-// on the window's geometry as the X server has it; full-screen properties; and a window manager that never reports
-// the end of a change. The program runs on a private X server: without a window manager the window turns borderless
-// and covers the screen; with ZEL_TEST_WINDOW_MANAGER set, openbox runs there and the changes go through it
-// (_NET_WM_STATE_FULLSCREEN).
+// on the window's geometry as the X server has it; full-screen properties; the window-manager functions that the
+// window offers as its style changes; and a window manager that never reports the end of a change. The program runs
+// on a private X server: without a window manager the window turns borderless and covers the screen; with
+// ZEL_TEST_WINDOW_MANAGER set, openbox runs there and the changes go through it (_NET_WM_STATE_FULLSCREEN).
 #include "tests/library/fullscreen/ZelWindowTestServer.h"
 
 #include "library/ZelGraphicsView.h"
@@ -12,6 +12,7 @@
 #include "type/list/ZelList_ZelWindowProperty.h"
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -45,6 +46,48 @@ void applyProperties(ZelGraphicsWindow *window, const char *json) {
     ZelRetain(list);
     onWorker([&] { ZelWindowOpenGl_setProperties(window, list); });
     ZelRelease(list);
+}
+
+/// The functions that the window's _MOTIF_WM_HINTS names one by one, or -1 when it names none or gives them as
+/// "all but these".
+long namedMotifFunctions(Display *x, unsigned long window) {
+    long functions = -1;
+    Atom motif = XInternAtom(x, "_MOTIF_WM_HINTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(x, window, motif, 0, 5, False, motif, &type, &format, &items, &after, &data) == Success &&
+        data) {
+        auto *values = reinterpret_cast<long *>(data);
+        if (type == motif && format == 32 && items >= 2 && (values[0] & 1) && !(values[1] & 1))
+            functions = values[1];
+        XFree(data);
+    }
+    return functions;
+}
+
+/// The actions that the window manager allows the window (_NET_WM_ALLOWED_ACTIONS), by name.
+std::set<std::string> allowedActions(Display *x, unsigned long window) {
+    std::set<std::string> actions;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False, XA_ATOM, &type,
+                           &format, &items, &after, &data) == Success &&
+        data) {
+        auto *atoms = reinterpret_cast<Atom *>(data);
+        for (unsigned long i = 0; type == XA_ATOM && format == 32 && i < items; ++i) {
+            char *name = XGetAtomName(x, atoms[i]);
+            if (name) {
+                actions.insert(name);
+                XFree(name);
+            }
+        }
+        XFree(data);
+    }
+    return actions;
 }
 
 class FullScreenTest : public GraphicsWindowTest {
@@ -160,6 +203,56 @@ TEST_F(FullScreenTest, FullScreenPropertiesChooseTheScreen) {
             << "," << geometry(id).y;
     }
     EXPECT_TRUE(semaphoreIsFree());
+    closeWindow(w);
+}
+
+TEST_F(FullScreenTest, TheWindowOffersNoCloseFunctionWhateverItsStyle) {
+    enum { resize = 2, move = 4, minimize = 8, maximize = 16 };
+    Scene scene;
+    ZelGraphicsWindow *w = makeWindow(scene);
+    ASSERT_NE(w, nullptr);
+    unsigned long id = w->xWindow();
+    auto asks = [&](bool resizable) {
+        long wanted = move | minimize | (resizable ? resize | maximize : 0);
+        EXPECT_TRUE(pumpUntil([&] { return namedMotifFunctions(x, id) == wanted; }))
+            << "functions " << namedMotifFunctions(x, id) << ", wanted " << wanted;
+    };
+    // openbox reads move and resize (and with both, maximize) from the functions, but keeps close on every normal
+    // window whatever they say: the hints alone show that the window asks for no close.
+    auto allows = [&](bool resizable) {
+        if (!withWindowManager())
+            return;
+        auto matches = [&] {
+            std::set<std::string> actions = allowedActions(x, id);
+            auto has = [&](const char *name) { return actions.count(name) == 1; };
+            return has("_NET_WM_ACTION_MOVE") && has("_NET_WM_ACTION_MINIMIZE") &&
+                   has("_NET_WM_ACTION_RESIZE") == resizable && has("_NET_WM_ACTION_MAXIMIZE_HORZ") == resizable &&
+                   has("_NET_WM_ACTION_MAXIMIZE_VERT") == resizable;
+        };
+        EXPECT_TRUE(pumpUntil(matches)) << "resizable " << resizable;
+    };
+    settle();
+    ZelRect windowed = geometry(id);
+    asks(true);
+    allows(true);
+
+    // Full screen through a window manager lets it size the window; borderless, the window sizes itself.
+    applyProperties(w, R"([{"fullScreen": true}])");
+    EXPECT_TRUE(pumpUntil([&] { return w->isFullScreen() && geometry(id) == screenRect; }));
+    asks(withWindowManager());
+    applyProperties(w, R"([{"fullScreen": false}])");
+    EXPECT_TRUE(pumpUntil([&] {
+        return !w->isFullScreen() && geometry(id) == windowed && !w->programmaticallyTransitioningFullScreen.load();
+    }));
+    asks(true);
+    allows(true);
+
+    applyProperties(w, R"([{"resizable": false}])");
+    asks(false);
+    allows(false);
+    applyProperties(w, R"([{"resizable": true}])");
+    asks(true);
+    allows(true);
     closeWindow(w);
 }
 
