@@ -297,6 +297,10 @@ void ZelGraphicsWindow::applySizeHints() {
     if (!display || !xWindow_)
         return;
     ZelRect content = frame();
+    // Leaving full screen through the window manager, the windowed style comes back while the window still has the
+    // full-screen size: a fixed size taken from that would hold the window there when the manager brings it back.
+    if (programmaticallyTransitioningFullScreen.load() && !isInMacFullScreenMode.load())
+        content = contentRectWhenWindowed();
     bool resizable = (styleMask() & ZelWindowStyleResizable) != 0;
     XSizeHints *hints = XAllocSizeHints();
     if (!hints)

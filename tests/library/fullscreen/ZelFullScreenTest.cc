@@ -323,4 +323,58 @@ TEST_F(FullScreenTest, AWindowManagerThatNeverAnswersDoesNotHoldUpLaterChanges) 
     EXPECT_FALSE(ZelGraphicsWindow::screensHaveSeparateSpaces());
 }
 
+TEST_F(FullScreenTest, AWindowThatIsNotResizableComesBackToItsWindowedSize) {
+    Scene scene;
+    ZelGraphicsWindow *w = makeWindow(scene);
+    ASSERT_NE(w, nullptr);
+    unsigned long id = w->xWindow();
+    applyProperties(w, R"([{"resizable": false}])");
+    settle();
+    ZelRect windowed = geometry(id);
+    ASSERT_EQ(windowed.width, 1024);
+    ASSERT_EQ(windowed.height, 768);
+    applyProperties(w, R"([{"fullScreen": true}])");
+    EXPECT_TRUE(pumpUntil([&] {
+        return w->isFullScreen() && geometry(id) == screenRect && !w->programmaticallyTransitioningFullScreen.load();
+    }));
+
+    // The window manager brings the window back by the hints that the windowed style gives it, before the program
+    // has seen anything of the change: their one size is the windowed size, not the full-screen size that the window
+    // still has when it asks.
+    auto fixedSize = [&] {
+        ZelSize size;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(x, id, XA_WM_NORMAL_HINTS, 0, 18, False, XA_WM_SIZE_HINTS, &type, &format, &items,
+                               &after, &data) == Success &&
+            data) {
+            // Flags (PMinSize 16, PMaxSize 32), x, y, width, height, then the smallest and the largest size.
+            auto *values = reinterpret_cast<long *>(data);
+            if (format == 32 && items >= 9 && (values[0] & 48) == 48 && values[5] == values[7] &&
+                values[6] == values[8])
+                size = {static_cast<double>(values[5]), static_cast<double>(values[6])};
+            XFree(data);
+        }
+        return size;
+    };
+    settle(); // nothing of the window manager's left for the program to handle along with the change
+    w->setFullScreen(false, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !(w->styleMask() & ZelWindowStyleResizable); }));
+    XSync(ZelX11_getDisplay(), False); // the program's requests are the server's before the test looks
+    ZelSize fixed = fixedSize();
+    EXPECT_TRUE((fixed == ZelSize{windowed.width, windowed.height})) << fixed.width << "x" << fixed.height;
+    // The window comes back to its windowed size and place.
+    EXPECT_TRUE(pumpUntil([&] {
+        ZelRect frame = w->frame();
+        return !w->isFullScreen() && !w->programmaticallyTransitioningFullScreen.load() && geometry(id) == windowed &&
+               frame.width == windowed.width && frame.height == windowed.height;
+    })) << geometry(id).x
+        << "," << geometry(id).y << " " << geometry(id).width << "x" << geometry(id).height;
+    EXPECT_EQ(w->styleMask() & ZelWindowStyleResizable, 0u);
+    EXPECT_TRUE(semaphoreIsFree());
+    closeWindow(w);
+}
+
 } // namespace
