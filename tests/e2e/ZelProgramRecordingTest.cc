@@ -1,8 +1,9 @@
 // Recording in the program when its temporary folder fills up: the bundle's executable under the X server of
-// DISPLAY, its temporary folder (TMPDIR) on a small file system of its own, a recording started with the File
-// menu's key. The first write that fails is logged once, the recording stops by itself, the movie written so far is
-// saved where a stopped recording is saved (and ffprobe reads it), and the program runs on until it is stopped.
-// Mounting the small file system needs root; where it can't be mounted the test is skipped.
+// DISPLAY, its temporary folder (TMPDIR) on a file system of its own, a recording started with the File menu's key.
+// Once the movie's first fragment is in the file the test fills the file system up. The first write that fails is
+// logged once, the recording stops by itself, the movie written so far is saved where a stopped recording is saved
+// (and decodes without an error: the fragment cut short is gone), and the program runs on until it is stopped.
+// Mounting the file system needs root; where it can't be mounted the test is skipped.
 
 // GoogleTest before Xlib: Xlib's macros (None, Bool) would break its declarations.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "tests/support/ZelTestMovie.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <sys/mount.h>
@@ -22,10 +24,30 @@ using namespace ZelProgramDriver;
 
 /// Software rendering is slow, slower still under the sanitizers: every wait is generous and polls.
 const int startTimeoutMs = 120000;
-/// The movie's fragments are written every 10 s of recording; the first one overflows the small file system.
-const int writeFailureTimeoutMs = 120000;
-/// Smaller than 10 s of the program's movie, larger than its first frames.
-const char *const smallDiskOptions = "size=512k,mode=0700";
+/// The movie's fragments are written every 10 s of recording.
+const int fragmentTimeoutMs = 120000;
+/// Room for a few fragments of the program's movie, whatever the frame rate.
+const char *const diskOptions = "size=64m,mode=0700";
+
+/// The path of the one file in the folder at `path`, or "".
+std::string onlyFile(const std::string &path) {
+    std::vector<std::string> names = entries(path);
+    return names.size() == 1 ? path + "/" + names[0] : "";
+}
+
+/// Fills the file system that holds the folder at `path` up to its last byte; false when it couldn't.
+bool fill(const std::string &path) {
+    int fd = open((path + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::vector<char> block(1 << 20, 'x');
+    ssize_t written;
+    while ((written = write(fd, block.data(), block.size())) > 0) {
+    }
+    bool full = written < 0 && errno == ENOSPC;
+    close(fd);
+    return full;
+}
 
 /// The lines of `log` that contain `text`.
 std::vector<std::string> linesWith(const std::string &log, const std::string &text) {
@@ -48,7 +70,7 @@ protected:
         folder = pattern;
         disk = folder + "/disk";
         mkdir(disk.c_str(), 0700);
-        if (mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, smallDiskOptions) != 0)
+        if (mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, diskOptions) != 0)
             GTEST_SKIP() << "A small file system can't be mounted here (" << strerror(errno)
                          << "); the recorder's own test covers the failing write with a file size limit.";
         mounted = true;
@@ -103,21 +125,29 @@ TEST_F(ZelProgramRecordingTest, AFullTemporaryFolderStopsTheRecordingAndTheMovie
     ASSERT_EQ(runCommand({"xdotool", "windowfocus", std::to_string(window)}), 0) << "xdotool couldn't focus";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+alt+e"}), 0) << "xdotool couldn't type";
-    ASSERT_TRUE(pollUntil([&] { return !entries(disk).empty(); }, startTimeoutMs)) << "no recording began; log:\n"
-                                                                                   << tail(process->err());
+    std::string recording;
+    ASSERT_TRUE(pollUntil([&] { return !(recording = onlyFile(disk)).empty(); }, startTimeoutMs))
+        << "no recording began; log:\n"
+        << tail(process->err());
+    ASSERT_TRUE(pollUntil([&] { return wholeFragments(recording) > 0; }, fragmentTimeoutMs))
+        << "the movie's first fragment never came; log:\n"
+        << tail(process->err());
 
     // The disk fills up; the recording stops and its movie moves out of the temporary folder to the chosen place.
-    ASSERT_TRUE(
-        pollUntil([&] { return !linesWith(process->err(), "Couldn't write a frame").empty(); }, writeFailureTimeoutMs))
+    ASSERT_TRUE(fill(disk)) << "the file system couldn't be filled: " << strerror(errno);
+    ASSERT_TRUE(pollUntil([&] { return !linesWith(process->err(), "Couldn't write a frame").empty(); },
+                          fragmentTimeoutMs))
         << "no write failed; log:\n"
         << tail(process->err());
-    EXPECT_TRUE(pollUntil([&] { return entries(disk).empty() && access(saved.c_str(), F_OK) == 0; }, 60000))
+    EXPECT_TRUE(pollUntil([&] { return entries(disk) == std::vector<std::string>{"filler"} &&
+                                       access(saved.c_str(), F_OK) == 0; },
+                          60000))
         << "the movie wasn't saved; log:\n"
         << tail(process->err());
     // The program draws on, no longer recording: nothing more is written or reported.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_TRUE(process->running()) << "the program ended; log:\n" << tail(process->err());
-    EXPECT_TRUE(entries(disk).empty());
+    EXPECT_EQ(entries(disk), std::vector<std::string>{"filler"});
 
     std::string reply = channels.request("{\"request\":\"stop\"}");
     EXPECT_TRUE(Json(reply).boolean("ok")) << "stop -> " << (reply.empty() ? "(no reply)" : reply);
@@ -137,6 +167,8 @@ TEST_F(ZelProgramRecordingTest, AFullTemporaryFolderStopsTheRecordingAndTheMovie
     ASSERT_FALSE(movie.empty()) << "ffprobe can't read the saved movie " << saved;
     EXPECT_EQ(movie["codec_name"], "h264");
     EXPECT_GT(std::atoi(movie["nb_read_frames"].c_str()), 0) << movie["nb_read_frames"];
+    EXPECT_GE(wholeFragments(saved), 1);
+    EXPECT_EQ(decodingErrors(saved), "");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // What ffprobe reads of a movie file, for the tests that record one.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -41,4 +43,39 @@ inline std::string decodingErrors(const std::string &path) {
     if (status != 0 && errors.empty())
         return "(not decoded)";
     return errors;
+}
+
+/// How many whole fragments (a moof box, then all of its mdat box) the movie file at `path` holds from its start.
+inline int wholeFragments(const std::string &path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const uint64_t length = file ? static_cast<uint64_t>(file.tellg()) : 0;
+    auto number = [](const unsigned char *bytes, int count) {
+        uint64_t value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value << 8 | bytes[i];
+        return value;
+    };
+    int whole = 0;
+    bool described = false;
+    unsigned char header[16];
+    for (uint64_t offset = 0; length - offset >= 16;) {
+        file.seekg(static_cast<std::streamoff>(offset));
+        if (!file.read(reinterpret_cast<char *>(header), sizeof header))
+            break;
+        uint64_t size = number(header, 4), headerSize = 8;
+        if (size == 1) {
+            size = number(header + 8, 8);
+            headerSize = 16;
+        }
+        if (size < headerSize || size > length - offset)
+            break;
+        if (!memcmp(header + 4, "moof", 4)) {
+            described = true;
+        } else if (!memcmp(header + 4, "mdat", 4) && described) {
+            ++whole;
+            described = false;
+        }
+        offset += size;
+    }
+    return whole;
 }
