@@ -14,12 +14,14 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <iterator>
 #include <memory>
 
 namespace {
 
 using namespace ZelProgramDriver;
 using zeltest::hasWindowManager;
+using zeltest::windowManagerServes;
 
 /// Software rendering is slow (slower still under the sanitizers): every wait is generous and polls.
 const int startTimeoutMs = 60000;
@@ -28,8 +30,8 @@ const int shownTimeoutMs = 30000;
 /// One start of the program with its control channel, up to its stop.
 class Start {
 public:
-    /// Starts the program with `arguments` besides its control channel and waits for its window; false (with
-    /// `why`) when none came.
+    /// Starts the program with `arguments` besides its control channel, waits for its window and keeps the picture
+    /// in view (see below); false (with `why`) when either fails.
     bool begin(XServer &server, const std::vector<std::string> &arguments, std::string &why) {
         std::set<Window> before = server.windowsOfClass(windowClass);
         std::string control = ipcAddress("control");
@@ -45,9 +47,18 @@ public:
         }
         channels_ = std::make_unique<Channels>(control, "");
         window_ = server.waitForNewWindow(windowClass, before, process_, startTimeoutMs);
-        if (!window_)
+        if (!window_) {
             why = "the window never appeared; the program's log:\n" + tail(process_.err());
-        return window_ != 0;
+            return false;
+        }
+        // The composition's oval sweeps far past the picture's sides and back, and while it is away the middle of
+        // the picture is black too, on a busy machine for longer than a look waits. A sweep that stays near the
+        // middle keeps a picture there to see; the window's sizes and frames are the same.
+        if (!request("{\"request\":\"setPortValue\",\"port\":\"Wave:amplitude\",\"value\":1}")) {
+            why = "the oval's sweep couldn't be narrowed";
+            return false;
+        }
+        return true;
     }
 
     /// A request over the control channel; whether its reply says ok.
@@ -107,9 +118,9 @@ protected:
             // It ends with the test program, also when that is killed, so that the tests after it on the same
             // display don't find a window manager there.
             windowManager = ZelTestChildProcess::spawnServer({"openbox", "--sm-disable"});
-            pollUntil([&] { return hasWindowManager(display); }, 10000);
         }
-        managed = hasWindowManager(display);
+        // Once it shows windows: the program's first window must not come while it is still starting.
+        managed = windowManagerServes(display, startTimeoutMs);
     }
 
     static void TearDownTestSuite() {
@@ -131,10 +142,14 @@ protected:
 
     /// Whether the window is `width` × `height`, the program reads that size from it, the picture made for it has
     /// that size, and a picture shows on the screen; with `fills`, content up to every edge (no black bars: the
-    /// picture is 4:3, and fitted into a window of another ratio it leaves bars). Polls until all hold at once; `why`
-    /// tells what was seen last when they don't.
+    /// picture is 4:3, and fitted into a window of another ratio it leaves bars). Polls until all hold; `why` tells
+    /// what was seen last when they don't.
     static bool shownAt(Start &start, int width, int height, std::string &why, bool fills = true) {
         const std::string size = std::to_string(width) + "×" + std::to_string(height) + " pixels";
+        // The picture itself is black in wide parts now and then (its ovals don't reach every edge at every
+        // moment), a bar always: each edge must show content in some look at the window at the right size, not
+        // all four in the same look.
+        bool contentAt[4] = {false, false, false, false};
         return pollUntil(
             [&] {
                 int w = 0, h = 0;
@@ -173,16 +188,19 @@ protected:
                              {"bottom", 0, height - band, width, height},
                              {"left", 0, 0, band, height},
                              {"right", width - band, 0, width, height}};
-                for (const auto &e : edges) {
+                bool everyEdge = true;
+                for (size_t i = 0; i < std::size(edges); ++i) {
+                    const auto &e = edges[i];
                     double mean[3];
                     picture.mean(mean, e.x0, e.y0, e.x1, e.y1);
                     double spread = picture.spread(e.x0, e.y0, e.x1, e.y1);
-                    if (mean[0] + mean[1] + mean[2] < 6 && spread < 2) {
+                    contentAt[i] = contentAt[i] || !(mean[0] + mean[1] + mean[2] < 6 && spread < 2);
+                    if (!contentAt[i]) {
                         why = std::string("the picture leaves a black bar at the ") + e.edge + " edge";
-                        return false;
+                        everyEdge = false;
                     }
                 }
-                return true;
+                return everyEdge;
             },
             shownTimeoutMs, 100);
     }

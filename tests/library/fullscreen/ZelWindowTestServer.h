@@ -65,9 +65,8 @@ public:
             if (!probe)
                 return;
             windowManager_ = ZelTestChildProcess::spawnServer({"openbox", "--sm-disable"});
-            for (int i = 0; i < 100 && windowManager_ > 0 && !hasWindowManager(probe); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ready_ = hasWindowManager(probe);
+            // Ready once it shows windows, not once it names itself (a busy machine starts it slowly).
+            ready_ = windowManager_ > 0 && windowManagerServes(probe, 60000);
             XCloseDisplay(probe);
             return;
         }
