@@ -75,6 +75,31 @@ void endWindowContextTurn() {
     ZelGlContext_unlock();
 }
 
+/// Holds the X server for this program's connection alone while it lives: no other client's request is carried out
+/// meanwhile. A NULL display holds nothing.
+class ServerGrab {
+public:
+    explicit ServerGrab(Display *display) : display_(display) {
+        if (display_)
+            XGrabServer(display_);
+    }
+    ~ServerGrab() { release(); }
+    ServerGrab(const ServerGrab &) = delete;
+    ServerGrab &operator=(const ServerGrab &) = delete;
+
+    /// Lets the other clients go on at once; again, nothing.
+    void release() {
+        if (!display_)
+            return;
+        XUngrabServer(display_);
+        XFlush(display_);
+        display_ = nullptr;
+    }
+
+private:
+    Display *display_;
+};
+
 /// Main-queue blocks that outlive their layer find it gone here (both run on the main thread).
 struct Liveness {
     ZelGraphicsLayer *layer;
@@ -185,6 +210,15 @@ bool ZelGraphicsLayer::makeContext() {
         ZEL_LOG("Error: Couldn't make the window's OpenGL context (0x%x).", eglGetError());
         return false;
     }
+    // Mesa sizes the surface's first buffers by the window as it is when the surface is made and made current (no
+    // frame sizes them again before the first swap), so that size is checked as the frame checks it (see
+    // frameBlock), with the server held until then. A window too large for now gets its context from a later frame.
+    ServerGrab grab(ZelX11_getDisplay());
+    if (!drawableFits()) {
+        eglDestroyContext(display, context);
+        contextFailed_ = false;
+        return false;
+    }
     EGLSurface surface =
         eglCreateWindowSurface(display, config, static_cast<EGLNativeWindowType>(window->xWindow()), nullptr);
     if (surface == EGL_NO_SURFACE) {
@@ -198,6 +232,7 @@ bool ZelGraphicsLayer::makeContext() {
         eglDestroyContext(display, context);
         return false;
     }
+    grab.release();
     // Frames are paced by redraw requests and the display refresh; a swap must never block the draw thread.
     eglSwapInterval(display, 0);
     eglContext_ = context;
@@ -363,6 +398,12 @@ void ZelGraphicsLayer::frameBlock() {
     // The drawable that the renderer is about to size its buffers by is the X window as it is now, which a resize
     // by the user may have made larger than the frame that the window has taken (its correction still on the way).
     ZelX11_holdIfConnectionLost();
+    // Mesa sizes those buffers inside eglMakeCurrent (the first after a swap), by a request of its own for the
+    // window's size. Another client's resize between the check and that request would have it make buffers past
+    // what the renderer addresses, and the swap's PutImage would then read beyond them, fail, and close the
+    // connection to the X server. With the server held for this connection until then, Mesa finds the size that was
+    // checked.
+    ServerGrab grab(window->xWindow() ? ZelX11_getDisplay() : nullptr);
     if (!drawableFits())
         return;
     if (!eglMakeCurrent(ZelGlContext_getEglDisplay(), static_cast<EGLSurface>(eglSurface_),
@@ -371,6 +412,7 @@ void ZelGraphicsLayer::frameBlock() {
                 eglGetError());
         return;
     }
+    grab.release();
 
     content = window->frame();
     pixelFrame = {0, 0, content.width * scale, content.height * scale};
