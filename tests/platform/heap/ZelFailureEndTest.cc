@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/heap/ZelFailureEnd.h"
+#include "tests/support/ZelTestFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,8 @@ struct FailureEndTest : ::testing::Test {
     void SetUp() override {
         // The child is forked from this process as it is: the registrations are made there, not re-made in a new one.
         GTEST_FLAG_SET(death_test_style, "fast");
-        char pattern[] = "/tmp/zel-failure-end-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.empty()) << "no folder for the test";
     }
-    void TearDown() override { (void)!system(("rm -rf '" + folder + "'").c_str()); }
 
     std::string path(const char *name) const { return folder + "/" + name; }
     static void touch(const std::string &path) { std::ofstream(path) << "x"; }
@@ -37,7 +35,8 @@ struct FailureEndTest : ::testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string folder;
+    zeltest::TemporaryFolder temporary{"zel-failure-end"};
+    const std::string &folder = temporary.path();
 };
 
 struct Note {

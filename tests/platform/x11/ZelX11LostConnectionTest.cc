@@ -10,6 +10,7 @@
 #include "platform/heap/ZelFailureEnd.h"
 #include "platform/x11/ZelX11.h"
 #include "tests/support/ZelTestChildProcess.h"
+#include "tests/support/ZelTestFolder.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -70,12 +71,10 @@ struct X11LostConnectionTest : ::testing::Test {
     void SetUp() override {
         // The child is forked from this process as it is, Xvfb and display included.
         GTEST_FLAG_SET(death_test_style, "fast");
-        char pattern[] = "/tmp/zel-x11-lost-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.empty()) << "no folder for the test";
     }
-    void TearDown() override { (void)!system(("rm -rf '" + folder + "'").c_str()); }
-    std::string folder;
+    zeltest::TemporaryFolder temporary{"zel-x11-lost"};
+    const std::string &folder = temporary.path();
 };
 
 TEST_F(X11LostConnectionTest, TheLossEndsTheProcessWithNoThreadInsideTheDeadConnection) {
