@@ -395,9 +395,9 @@ void ZelGraphicsLayer::frameBlock() {
     // The window's context takes its turn for the rest of the frame (see beginWindowContextTurn).
     beginWindowContextTurn();
     ZelDeferCleanup([] { endWindowContextTurn(); });
+    ZelX11_holdIfConnectionLost();
     // The drawable that the renderer is about to size its buffers by is the X window as it is now, which a resize
     // by the user may have made larger than the frame that the window has taken (its correction still on the way).
-    ZelX11_holdIfConnectionLost();
     // Mesa sizes those buffers inside eglMakeCurrent (the first after a swap), by a request of its own for the
     // window's size. Another client's resize between the check and that request would have it make buffers past
     // what the renderer addresses, and the swap's PutImage would then read beyond them, fail, and close the

@@ -1,7 +1,7 @@
 #include "platform/channels/ZelChannelEndpoint.h"
 
-#include "platform/heap/ZelFile.h"
 #include "platform/heap/ZelFailureEnd.h"
+#include "platform/heap/ZelFile.h"
 #include "platform/heap/ZelLog.h"
 
 #include <cerrno>

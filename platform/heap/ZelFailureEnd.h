@@ -44,8 +44,8 @@ int ZelFailureEnd_addFile(const char *path);
 void ZelFailureEnd_removeFile(int fileId);
 
 typedef void (*ZelFailureEndCleanup)(void *context);
-/// Runs cleanup(context) at the end, after the cleanups registered before it. Returns an id, or 0 (logged) for a NULL
-/// cleanup or once the end has begun.
+/// Runs cleanup(context) at the end, after the cleanups registered before it. Returns an id, or 0 for a NULL cleanup
+/// (logged) or once the end has begun.
 int ZelFailureEnd_addCleanup(ZelFailureEndCleanup cleanup, void *context);
 /// The cleanup won't run. True when it was removed; false for an unknown id, or when the end has begun: the cleanup
 /// may be running, and its context must then stay valid.

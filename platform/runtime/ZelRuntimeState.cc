@@ -20,7 +20,9 @@ ZelRuntimeChannelHooks globalHooks{nullptr, nullptr};
 typedef void (*ZelEntryPoint)(void);
 typedef void (*ZelTriggerEntryPoint)(void *);
 
-void stopOnSignal(int, void *context) { static_cast<ZelRuntimeState *>(context)->stopCompositionAsOrderedByComposition(); }
+void stopOnSignal(int, void *context) {
+    static_cast<ZelRuntimeState *>(context)->stopCompositionAsOrderedByComposition();
+}
 
 /// Blocks until `semaphore` is signalled; on the main thread it keeps serving the event loop meanwhile, since the
 /// work being waited for may itself wait for the main thread.

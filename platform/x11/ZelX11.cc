@@ -177,7 +177,11 @@ int logProtocolError(Display *display, XErrorEvent *error) {
     return 0;
 }
 
-const char *const lostMessage = "Error: Lost the connection to the X server; the program ends.";
+/// The connection is lost: marked so, and the process's end begun (once; the message is logged by the end).
+void beginEndOnLoss(State &s) {
+    s.lost.store(true);
+    ZelFailureEnd_begin("Error: Lost the connection to the X server; the program ends.");
+}
 
 /// From the loss on, nothing may enter the connection again: Xlib's buffer is emptied and never drained any more (a
 /// request that doesn't fit comes back NULL and its caller writes through it), and Mesa's EGL and GL take replies
@@ -186,8 +190,7 @@ const char *const lostMessage = "Error: Lost the connection to the X server; the
 /// thread's next Xlib call on that display waits behind it, so the loss closes the display to all threads at once.
 /// Any connection of the process comes here (they all go to the server of DISPLAY).
 int endOnConnectionLost(Display *) {
-    state().lost.store(true);
-    ZelFailureEnd_begin(lostMessage);
+    beginEndOnLoss(state());
     ZelFailureEnd_holdThread();
 }
 
@@ -200,8 +203,7 @@ struct sigaction previousFaultActions[std::size(faultSignals)];
 void onFault(int signalNumber, siginfo_t *info, void *context) {
     State &s = state();
     if (s.lost.load() || (s.xcbConnection && xcb_connection_has_error(s.xcbConnection))) {
-        s.lost.store(true);
-        ZelFailureEnd_begin(lostMessage);
+        beginEndOnLoss(s);
         ZelFailureEnd_holdThread();
     }
     for (size_t i = 0; i < std::size(faultSignals); ++i) {
@@ -329,8 +331,7 @@ void ZelX11_holdIfConnectionLost(void) {
     bool lost = s.lost.load();
     // Mesa's EGL reads and writes the connection itself: the loss may be known there before Xlib has seen it.
     if (!lost && s.xcbConnection && xcb_connection_has_error(s.xcbConnection)) {
-        s.lost.store(true);
-        ZelFailureEnd_begin(lostMessage);
+        beginEndOnLoss(s);
         lost = true;
     }
     if (!lost)

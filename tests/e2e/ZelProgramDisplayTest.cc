@@ -182,15 +182,8 @@ TEST_F(ZelProgramDisplayTest, LosingTheXServerAsTheWindowFirstShowsEndsTheProgra
         loseTheServer(
             what, "early." + std::to_string(round),
             [&](XServer &x, const std::set<Window> &before) {
-                bool appeared = pollUntil(
-                    [&] {
-                        for (Window w : x.windowsOfClass(windowClass))
-                            if (!before.count(w))
-                                return true;
-                        return !process->running();
-                    },
-                    startTimeoutMs, 1);
-                ASSERT_TRUE(appeared) << what << ": the window never appeared; log:\n" << tail(process->err());
+                Window window = x.waitForNewWindow(windowClass, before, *process, startTimeoutMs, 1);
+                ASSERT_NE(window, 0u) << what << ": the window never appeared; log:\n" << tail(process->err());
             },
             delayMs);
     }
@@ -265,7 +258,7 @@ TEST_F(ZelProgramDisplayTest, LosingTheXServerWhileRecordingKeepsTheMovie) {
     std::map<std::string, std::string> probe = probeMovie(movie);
     EXPECT_EQ(probe["codec_name"], "h264") << movie;
     EXPECT_GT(std::atoi(probe["nb_read_frames"].c_str()), 0) << movie;
-    EXPECT_TRUE(std::remove((folder.path() + "/home/" + saved[0]).c_str()) == 0);
+    EXPECT_EQ(std::remove(movie.c_str()), 0);
     rmdir(home.c_str());
     rmdir(temporary.c_str());
     EXPECT_EQ(join(folder.entries()), "") << "left behind in " << folder.path();

@@ -343,9 +343,9 @@ public:
     }
 
     /// The first window of class `className` that is not in `before` (the ones there before `process` started);
-    /// 0 when none came within `timeoutMs` or the process ended first.
+    /// 0 when none came within `timeoutMs` or the process ended first. Looks every `intervalMs`.
     Window waitForNewWindow(const std::string &className, const std::set<Window> &before, Process &process,
-                            int timeoutMs) {
+                            int timeoutMs, int intervalMs = 50) {
         Window window = 0;
         pollUntil(
             [&] {
@@ -356,7 +356,7 @@ public:
                     }
                 return !process.running();
             },
-            timeoutMs);
+            timeoutMs, intervalMs);
         return window;
     }
 

@@ -135,13 +135,12 @@ TEST_F(ZelProgramRecordingTest, AFullTemporaryFolderStopsTheRecordingAndTheMovie
 
     // The disk fills up; the recording stops and its movie moves out of the temporary folder to the chosen place.
     ASSERT_TRUE(fill(disk)) << "the file system couldn't be filled: " << strerror(errno);
-    ASSERT_TRUE(pollUntil([&] { return !linesWith(process->err(), "Couldn't write a frame").empty(); },
-                          fragmentTimeoutMs))
+    ASSERT_TRUE(
+        pollUntil([&] { return !linesWith(process->err(), "Couldn't write a frame").empty(); }, fragmentTimeoutMs))
         << "no write failed; log:\n"
         << tail(process->err());
-    EXPECT_TRUE(pollUntil([&] { return entries(disk) == std::vector<std::string>{"filler"} &&
-                                       access(saved.c_str(), F_OK) == 0; },
-                          60000))
+    EXPECT_TRUE(pollUntil(
+        [&] { return entries(disk) == std::vector<std::string>{"filler"} && access(saved.c_str(), F_OK) == 0; }, 60000))
         << "the movie wasn't saved; log:\n"
         << tail(process->err());
     // The program draws on, no longer recording: nothing more is written or reported.

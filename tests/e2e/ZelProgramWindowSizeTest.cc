@@ -207,19 +207,7 @@ protected:
 
     /// Up to four CARDINALs of a window property (empty when it is missing).
     static std::vector<long> cardinals(Window window, const char *name) {
-        std::vector<long> values;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 4, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success &&
-            data) {
-            if (type == XA_CARDINAL && format == 32)
-                values.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + items);
-            XFree(data);
-        }
-        return values;
+        return zeltest::propertyValues(x, window, name, XA_CARDINAL, 4);
     }
 
     /// The window's content area on the root window.

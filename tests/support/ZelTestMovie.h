@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 #include <string>
 
 /// ffprobe's view of a movie: format_name, codec_name, codec_type, width, height, nb_read_frames and nb_streams;

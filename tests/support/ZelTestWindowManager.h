@@ -1,4 +1,5 @@
-// Whether a window manager runs on an X display, for tests that need one (or start openbox when there is none).
+// Whether a window manager runs on an X display, for tests that need one (or start openbox when there is none), and
+// the window properties that it reads and writes.
 // Xlib only; include it after GoogleTest, whose headers Xlib's macros (None, Bool ...) would rewrite.
 #pragma once
 
@@ -8,24 +9,32 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace zeltest {
 
-/// The window that the WINDOW property `name` of `window` names, or 0.
-inline Window windowProperty(Display *display, Window window, const char *name) {
-    Window result = 0;
-    Atom type = 0;
+/// The 32-bit values of the property `name` of `window` (the first `most` of them) when it has type `type`, else
+/// none.
+inline std::vector<long> propertyValues(Display *display, Window window, const char *name, Atom type, long most = 64) {
+    std::vector<long> values;
+    Atom actualType = 0;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_WINDOW, &type, &format,
-                           &items, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, most, False, type, &actualType,
+                           &format, &items, &after, &data) == Success &&
         data) {
-        if (type == XA_WINDOW && format == 32 && items == 1)
-            result = *reinterpret_cast<Window *>(data);
+        if (actualType == type && format == 32)
+            values.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + items);
         XFree(data);
     }
-    return result;
+    return values;
+}
+
+/// The window that the WINDOW property `name` of `window` names, or 0.
+inline Window windowProperty(Display *display, Window window, const char *name) {
+    std::vector<long> values = propertyValues(display, window, name, XA_WINDOW, 1);
+    return values.size() == 1 ? static_cast<Window>(values[0]) : 0;
 }
 
 /// Whether a window manager runs on the display: the root names its check window, and the check window (still

@@ -14,6 +14,7 @@
 #include "platform/x11/ZelX11.h"
 #include "tests/support/ZelTestLog.h"
 #include "tests/support/ZelTestMainThread.h"
+#include "tests/support/ZelTestWindowManager.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -408,16 +409,8 @@ TEST_F(ConsoleWindowTest, TheWindowNamesItsFunctionsWithNoClose) {
     ZelWindowText window = makeWindow();
     ASSERT_NE(window, nullptr);
     Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(display, internal(window)->xWindow(), motif, 0, 5, False, motif, &type, &format,
-                                 &items, &after, &data),
-              Success);
-    ASSERT_NE(data, nullptr);
-    std::vector<long> hints(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + items);
-    XFree(data);
+    std::vector<long> hints =
+        zeltest::propertyValues(display, internal(window)->xWindow(), "_MOTIF_WM_HINTS", motif, 5);
     ASSERT_EQ(hints.size(), 5u);
     // Flags: functions and decorations, both named one by one (the "all" bit is clear). Functions: resize, move,
     // minimize, maximize. Decorations: border, resize handles, title, menu, minimize and maximize buttons.

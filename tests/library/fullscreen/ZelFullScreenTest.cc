@@ -51,42 +51,19 @@ void applyProperties(ZelGraphicsWindow *window, const char *json) {
 /// The functions that the window's _MOTIF_WM_HINTS names one by one, or -1 when it names none or gives them as
 /// "all but these".
 long namedMotifFunctions(Display *x, unsigned long window) {
-    long functions = -1;
     Atom motif = XInternAtom(x, "_MOTIF_WM_HINTS", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(x, window, motif, 0, 5, False, motif, &type, &format, &items, &after, &data) == Success &&
-        data) {
-        auto *values = reinterpret_cast<long *>(data);
-        if (type == motif && format == 32 && items >= 2 && (values[0] & 1) && !(values[1] & 1))
-            functions = values[1];
-        XFree(data);
-    }
-    return functions;
+    std::vector<long> values = zeltest::propertyValues(x, window, "_MOTIF_WM_HINTS", motif, 5);
+    return values.size() >= 2 && (values[0] & 1) && !(values[1] & 1) ? values[1] : -1;
 }
 
 /// The actions that the window manager allows the window (_NET_WM_ALLOWED_ACTIONS), by name.
 std::set<std::string> allowedActions(Display *x, unsigned long window) {
     std::set<std::string> actions;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False, XA_ATOM, &type,
-                           &format, &items, &after, &data) == Success &&
-        data) {
-        auto *atoms = reinterpret_cast<Atom *>(data);
-        for (unsigned long i = 0; type == XA_ATOM && format == 32 && i < items; ++i) {
-            char *name = XGetAtomName(x, atoms[i]);
-            if (name) {
-                actions.insert(name);
-                XFree(name);
-            }
+    for (long atom : zeltest::propertyValues(x, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM))
+        if (char *name = XGetAtomName(x, static_cast<Atom>(atom))) {
+            actions.insert(name);
+            XFree(name);
         }
-        XFree(data);
-    }
     return actions;
 }
 
@@ -342,22 +319,11 @@ TEST_F(FullScreenTest, AWindowThatIsNotResizableComesBackToItsWindowedSize) {
     // has seen anything of the change: their one size is the windowed size, not the full-screen size that the window
     // still has when it asks.
     auto fixedSize = [&] {
-        ZelSize size;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(x, id, XA_WM_NORMAL_HINTS, 0, 18, False, XA_WM_SIZE_HINTS, &type, &format, &items,
-                               &after, &data) == Success &&
-            data) {
-            // Flags (PMinSize 16, PMaxSize 32), x, y, width, height, then the smallest and the largest size.
-            auto *values = reinterpret_cast<long *>(data);
-            if (format == 32 && items >= 9 && (values[0] & 48) == 48 && values[5] == values[7] &&
-                values[6] == values[8])
-                size = {static_cast<double>(values[5]), static_cast<double>(values[6])};
-            XFree(data);
-        }
-        return size;
+        // Flags (PMinSize 16, PMaxSize 32), x, y, width, height, then the smallest and the largest size.
+        std::vector<long> values = zeltest::propertyValues(x, id, "WM_NORMAL_HINTS", XA_WM_SIZE_HINTS, 18);
+        if (values.size() >= 9 && (values[0] & 48) == 48 && values[5] == values[7] && values[6] == values[8])
+            return ZelSize{static_cast<double>(values[5]), static_cast<double>(values[6])};
+        return ZelSize{};
     };
     settle(); // nothing of the window manager's left for the program to handle along with the change
     w->setFullScreen(false, nullptr);

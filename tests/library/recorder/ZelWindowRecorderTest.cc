@@ -644,10 +644,8 @@ TEST_F(RecorderTest, AnEndingProgramCompletesTheMovieWithoutWaitingForReadBackOr
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     sighandler_t signalBefore = signal(SIGXFSZ, SIG_IGN);
     Scene scene;
-    ZelGraphicsWindow *w = makeWindow(scene);
+    ZelGraphicsWindow *w = makeWindowToRecord(scene);
     ASSERT_NE(w, nullptr);
-    w->setContentSize({320, 240});
-    animate(w, scene, 0.3);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.limit && before.rlim_max != RLIM_INFINITY && before.rlim_max < c.limit)
@@ -714,6 +712,7 @@ TEST_F(RecorderTest, AnEndingProgramCompletesTheMovieWithoutWaitingForReadBackOr
         remove(path.c_str());
     }
     signal(SIGXFSZ, signalBefore);
+    w->resignMainWindow();
     closeWindow(w);
 }
 
